@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: unit and integration tests under AddressSanitizer and UBSan,
+# the interface's component tests, and the end-to-end tests against the real program.
+# Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+results="$root/build/results"
+rm -rf "$results"
+mkdir -p "$results"
+status=0
+
+step() { echo; echo "== $*"; }
+
+step "unit and integration tests (sanitizers)"
+if cmake --preset asan >/dev/null && cmake --build --preset asan; then
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan -L 'unit|integration' --output-on-failure -j "$(nproc)" \
+    --timeout 300 --output-junit "$results/native.xml" || status=1
+else
+  echo "native build (asan) failed"; status=1
+fi
+
+step "program build"
+if cmake --preset default >/dev/null && cmake --build --preset default; then
+  built=1
+else
+  echo "program build failed"; status=1; built=0
+fi
+
+if [[ -f ui/package.json ]]; then
+  step "interface tests"
+  (cd ui && npx vitest run --reporter=default --reporter=junit \
+    --outputFile.junit="$results/ui.xml") || status=1
+fi
+
+if [[ $built == 1 && -f tests/e2e/package.json ]]; then
+  step "end-to-end tests"
+  (cd tests/e2e && VELMOR_BIN="$root/build/default/src/lib/velmor" \
+    node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=junit --test-reporter-destination="$results/e2e.xml" ./*.test.mjs) || status=1
+fi
+
+echo
+node "$root/scripts/count-results.mjs" "$results" || status=1
+exit $status

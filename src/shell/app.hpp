@@ -1,0 +1,59 @@
+// The application handle: what the program's code may ask of the running shell. Copyable and
+// safe to hand to other threads and tasks; the backend behind it is the GTK shell or a test double.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/state_registry.hpp"
+#include "shell/task_pool.hpp"
+
+namespace velmor::shell {
+
+// Window operations by label, event delivery and the exit request, as a backend provides them.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Any thread. Runs `work` on the interface thread, later; never waits for it.
+    virtual void post_to_interface(std::function<void()> work) = 0;
+    // Any thread. Sends `event` with `payload` to every page of every window.
+    virtual void emit_to_all(const std::string& event, const nlohmann::json& payload) = 0;
+    // Any thread. Ends the event loop; the process exits with `code`.
+    virtual void request_exit(int code) = 0;
+
+    // Interface thread only. Each fails when no window has the label.
+    virtual bool has_window(const std::string& label) = 0;
+    virtual std::expected<void, std::string> show_window(const std::string& label) = 0;
+    virtual std::expected<void, std::string> hide_window(const std::string& label) = 0;
+    virtual std::expected<void, std::string> unminimize_window(const std::string& label) = 0;
+    virtual std::expected<void, std::string> focus_window(const std::string& label) = 0;
+    virtual std::expected<void, std::string> close_window(const std::string& label) = 0;
+};
+
+struct AppCore {
+    std::string identifier;
+    StateRegistry states;
+    TaskPool tasks{2};
+    Backend* backend = nullptr;  // owned by the shell, lives until the process ends
+};
+
+class AppHandle {
+public:
+    explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
+    const std::string& identifier() const { return core_->identifier; }
+    StateRegistry& states() const { return core_->states; }
+    // Any thread. Starts `task` on a worker thread; its handle is dropped.
+    void spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }
+    Backend& backend() const { return *core_->backend; }
+
+private:
+    std::shared_ptr<AppCore> core_;
+};
+
+}  // namespace velmor::shell
