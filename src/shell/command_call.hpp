@@ -50,6 +50,9 @@ public:
     Reply& operator=(const Reply&) = delete;
 
     void resolve(const nlohmann::json& value) { settle(true, value.dump()); }
+    void resolve(const nlohmann::ordered_json& value) { settle(true, value.dump()); }
+    // `json_text` must be one complete JSON value (written by a serialiser, never by hand).
+    void resolve_text(std::string json_text) { settle(true, std::move(json_text)); }
     void reject(const std::string& text) { settle(false, text); }
 
 private:
