@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/component.hpp"
 #include "shell/state_registry.hpp"
 #include "shell/task_pool.hpp"
 
@@ -40,6 +42,7 @@ struct AppCore {
     StateRegistry states;
     TaskPool tasks{2};
     Backend* backend = nullptr;  // owned by the shell, lives until the process ends
+    std::vector<std::unique_ptr<Component>> components;  // in the order they were added
 };
 
 class AppHandle {
@@ -51,6 +54,15 @@ public:
     // Any thread. Starts `task` on a worker thread; its handle is dropped.
     void spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }
     Backend& backend() const { return *core_->backend; }
+
+    // The added component of type T, or null. Any thread (the list is fixed after the build).
+    template <typename T>
+    T* component() const {
+        for (auto& added : core_->components) {
+            if (auto* found = dynamic_cast<T*>(added.get())) return found;
+        }
+        return nullptr;
+    }
 
 private:
     std::shared_ptr<AppCore> core_;
