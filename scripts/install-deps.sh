@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need (idempotent, quiet when all are present),
-# then the interface's npm packages when its lock file changed.
+# then the npm packages of the interface and of the end-to-end tests when their lock files changed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -33,5 +33,14 @@ if [[ -f "$root/ui/package-lock.json" ]]; then
     echo "Installing interface packages (npm ci)"
     (cd "$root/ui" && npm ci --no-audit --no-fund --loglevel=error)
     cp "$root/ui/package-lock.json" "$stamp"
+  fi
+fi
+
+if [[ -f "$root/tests/e2e/package-lock.json" ]]; then
+  stamp="$root/tests/e2e/node_modules/.lock-stamp"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$root/tests/e2e/package-lock.json" "$stamp"; then
+    echo "Installing end-to-end test packages (npm ci)"
+    (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$root/tests/e2e/package-lock.json" "$stamp"
   fi
 fi

@@ -1,5 +1,6 @@
 // The reminder thread's wake-up channel: unbounded, a message carries no data, sending never
-// blocks. `SchedulerHandle` is the sending end that the store commands use.
+// blocks. `SchedulerHandle` is the sending end that the store commands use; once the last handle
+// on a channel is gone, the receiver takes the queued messages and then sees the channel closed.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace velmor::scheduler {
 
@@ -27,14 +29,16 @@ public:
     }
 
     // Receiving thread only. Takes one message, waiting until `deadline` (none: without limit).
+    // Queued messages come before `closed`.
     Received receive(std::optional<std::chrono::steady_clock::time_point> deadline) {
         std::unique_lock guard(mutex_);
-        auto ready = [this] { return pending_ > 0; };
+        auto ready = [this] { return pending_ > 0 || senders_gone_; };
         if (deadline) {
             if (!wake_.wait_until(guard, *deadline, ready)) return Received::timeout;
         } else {
             wake_.wait(guard, ready);
         }
+        if (pending_ == 0) return Received::closed;
         --pending_;
         return Received::message;
     }
@@ -53,22 +57,55 @@ public:
         receiver_gone_ = true;
     }
 
+    // Any thread; used by `SchedulerHandle`. The channel closes when the count of sending ends
+    // that were added falls back to zero.
+    void add_sender() {
+        std::lock_guard guard(mutex_);
+        ++senders_;
+    }
+    void remove_sender() {
+        {
+            std::lock_guard guard(mutex_);
+            if (--senders_ > 0) return;
+            senders_gone_ = true;
+        }
+        wake_.notify_one();
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::size_t pending_ = 0;
     bool receiver_gone_ = false;
+    std::size_t senders_ = 0;
+    bool senders_gone_ = false;
 };
 
-// The sending end, registered as a shared state. Copyable; any thread.
+// The sending end, registered as a shared state. Copyable; any thread. Copies count as one
+// sending end: the channel closes when the last copy is gone.
 class SchedulerHandle {
 public:
-    explicit SchedulerHandle(std::shared_ptr<WakeChannel> channel) : channel_(std::move(channel)) {}
+    explicit SchedulerHandle(std::shared_ptr<WakeChannel> channel)
+        : channel_(std::move(channel)), sending_end_(std::make_shared<SendingEnd>(channel_)) {}
     // False when the reminder thread has ended; callers ignore that.
     bool wake() const { return channel_->send(); }
 
 private:
+    class SendingEnd {
+    public:
+        explicit SendingEnd(std::shared_ptr<WakeChannel> channel) : channel_(std::move(channel)) {
+            channel_->add_sender();
+        }
+        ~SendingEnd() { channel_->remove_sender(); }
+        SendingEnd(const SendingEnd&) = delete;
+        SendingEnd& operator=(const SendingEnd&) = delete;
+
+    private:
+        std::shared_ptr<WakeChannel> channel_;
+    };
+
     std::shared_ptr<WakeChannel> channel_;
+    std::shared_ptr<SendingEnd> sending_end_;
 };
 
 }  // namespace velmor::scheduler

@@ -13,6 +13,7 @@
 #include "shell/component.hpp"
 #include "shell/state_registry.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/window_definition.hpp"
 
 namespace velmor::shell {
 
@@ -35,10 +36,18 @@ public:
     virtual std::expected<void, std::string> unminimize_window(const std::string& label) = 0;
     virtual std::expected<void, std::string> focus_window(const std::string& label) = 0;
     virtual std::expected<void, std::string> close_window(const std::string& label) = 0;
+
+    // Interface thread only. The labels of all windows, in the order they were created.
+    virtual std::vector<std::string> window_labels() { return {}; }
+    // Interface thread only. Creates a window with its web view; fails when the label is taken.
+    virtual std::expected<void, std::string> create_window(const WindowDefinition&) {
+        return std::unexpected(std::string("this shell cannot create windows"));
+    }
 };
 
 struct AppCore {
     std::string identifier;
+    std::vector<std::string> arguments;  // the process's command line, its own path first
     StateRegistry states;
     TaskPool tasks{2};
     Backend* backend = nullptr;  // owned by the shell, lives until the process ends
@@ -50,6 +59,7 @@ public:
     explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
     const std::string& identifier() const { return core_->identifier; }
+    const std::vector<std::string>& arguments() const { return core_->arguments; }
     StateRegistry& states() const { return core_->states; }
     // Any thread. Starts `task` on a worker thread; its handle is dropped.
     void spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }

@@ -2,6 +2,7 @@
 // made at build time, and the lookup that answers the web view's requests for them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,25 @@ public:
     std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
     // Every stored entry, in slot order.
     std::vector<const AssetEntry*> entries() const;
+
+    // The slot of `key` in a table of `slot_count` (> 0) slots under `seed`. Shared with
+    // tools/embed, which searches for a seed that gives every key a slot of its own.
+    static constexpr std::size_t slot_of(std::string_view key, std::uint64_t seed,
+                                         std::size_t slot_count) {
+        // FNV-1a over the key, started from the seed, then a 64-bit finaliser so that the low
+        // bits, which pick the slot, depend on every byte.
+        std::uint64_t hash = 0xcbf29ce484222325ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
+        for (const char c : key) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+        hash ^= hash >> 30;
+        hash *= 0xbf58476d1ce4e5b9ULL;
+        hash ^= hash >> 27;
+        hash *= 0x94d049bb133111ebULL;
+        hash ^= hash >> 31;
+        return static_cast<std::size_t>(hash % slot_count);
+    }
 
 private:
     std::span<const AssetEntry> slots_;

@@ -5,40 +5,50 @@
 
 namespace velmor::shell {
 
-TaskPool::TaskPool(std::size_t threads) {
+TaskPool::TaskPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
     threads = std::max<std::size_t>(threads, 2);
     workers_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) {
+        workers_.emplace_back([shared = shared_] { work(*shared); });
+    }
 }
 
 TaskPool::~TaskPool() {
     {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-        queue_.clear();
+        std::lock_guard guard(shared_->mutex);
+        shared_->stopping = true;
+        shared_->queue.clear();
     }
-    wake_.notify_all();
-    for (auto& worker : workers_) worker.join();
+    shared_->wake.notify_all();
+    for (auto& worker : workers_) {
+        // A task may hold the last reference to the pool's owner; its own thread cannot join
+        // itself, so it finishes that task and ends on its own (it keeps the queue alive).
+        if (worker.get_id() == std::this_thread::get_id()) {
+            worker.detach();
+        } else {
+            worker.join();
+        }
+    }
 }
 
 void TaskPool::spawn(std::function<void()> task) {
     {
-        std::lock_guard guard(mutex_);
-        if (stopping_) return;
-        queue_.push_back(std::move(task));
+        std::lock_guard guard(shared_->mutex);
+        if (shared_->stopping) return;
+        shared_->queue.push_back(std::move(task));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
-void TaskPool::work() {
+void TaskPool::work(Shared& shared) {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock guard(mutex_);
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            std::unique_lock guard(shared.mutex);
+            shared.wake.wait(guard, [&] { return shared.stopping || !shared.queue.empty(); });
+            if (shared.stopping) return;
+            task = std::move(shared.queue.front());
+            shared.queue.pop_front();
         }
         try {
             task();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,12 +26,15 @@ public:
     void spawn(std::function<void()> task);
 
 private:
-    void work();
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> queue;
+        bool stopping = false;
+    };
+    static void work(Shared& shared);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::vector<std::thread> workers_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -24,6 +25,22 @@ TEST(TaskPool, KeepsWorkingAfterATaskThrows) {
     std::promise<void> ran;
     pool.spawn([&] { ran.set_value(); });
     EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskPool, CanBeDestroyedByItsOwnTask) {
+    auto pool = std::make_shared<TaskPool>(2);
+    std::promise<void> done;
+    auto finished = done.get_future();
+    auto* raw = pool.get();
+    raw->spawn([pool = std::move(pool), &done]() mutable {
+        pool.reset();  // the last reference: the pool is destroyed on its own worker
+        done.set_value();
+    });
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// Assembling the built-in application context: identity, the main window, package details,
+// window icon, access grants and the embedded files.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "shell/assets.hpp"
+#include "shell/context.hpp"
+
+namespace velmor::lib {
+
+inline constexpr const char* product_name = "velmor";
+inline constexpr const char* product_version = "0.3.2";
+inline constexpr const char* app_identifier = "com.velmor.app";
+
+// Any thread; called once, on the context thread. Touches no file. Fails only when one of its
+// constant texts does not parse.
+std::expected<shell::ShellContext, std::string> build_shell_context(const shell::EmbeddedFiles& files);
+
+}  // namespace velmor::lib

@@ -1,0 +1,31 @@
+// The setup hook: everything the rest of the program shares, built once when the event loop is
+// ready: tray, application-data folder, database with its schema, shared states, reminder thread.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/store_commands.hpp"
+#include "shell/app.hpp"
+
+namespace velmor::lib {
+
+inline constexpr const char* database_file_name = "velmor.db";
+
+// Interface thread only, once. The first failing step ends it with that step's text.
+std::expected<void, std::string> setup_app(const shell::AppHandle& app);
+
+// Any thread. The application-data folder: `data_root` (the user's data folder) joined with
+// `identifier`. "unknown path" when there is no usable data folder.
+std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
+                                                               std::string_view identifier);
+
+// Any thread. Creates `folder` with any missing parents, opens the database in it (creating the
+// file) and runs the schema batch. The error is the system's or the database layer's text.
+std::expected<std::shared_ptr<commands::DbState>, std::string> open_store(
+    const std::filesystem::path& folder);
+
+}  // namespace velmor::lib

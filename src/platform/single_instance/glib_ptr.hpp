@@ -1,0 +1,22 @@
+// Owning pointers for GLib and GObject values: each frees its value with the matching GLib call.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace velmor::single_instance {
+
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* value) const {
+        Free(value);
+    }
+};
+
+template <typename T>
+using ObjectPtr = std::unique_ptr<T, FreeWith<g_object_unref>>;
+using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+
+}  // namespace velmor::single_instance

@@ -1,0 +1,25 @@
+// Starting and stopping the platform components in their fixed order.
+#include "shell/builder.hpp"
+
+namespace velmor::shell {
+
+ComponentStart initialise_components(const AppHandle& app, AppCore& core) {
+    ComponentStart start{ComponentOutcome::go_on, 0};
+    for (auto& component : core.components) {
+        auto outcome = component->initialise(app);
+        // A component that failed or handed over still gets its shut_down, so it can release
+        // what it took before it decided.
+        ++start.initialised;
+        if (!outcome || *outcome == ComponentOutcome::exit_now) {
+            start.outcome = std::move(outcome);
+            return start;
+        }
+    }
+    return start;
+}
+
+void shut_down_components(AppCore& core, std::size_t initialised) {
+    for (std::size_t i = initialised; i > 0; --i) core.components[i - 1]->shut_down();
+}
+
+}  // namespace velmor::shell

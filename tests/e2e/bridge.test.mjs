@@ -1,0 +1,166 @@
+// The bridge from the pages to the program: own commands, platform commands under the access
+// grants, the URL scope, event subscriptions and the About window.
+import assert from 'node:assert/strict';
+import {after, before, describe, it} from 'node:test';
+
+import {inPage, invoke, startSession, waitForBridge} from './harness.mjs';
+
+const notAllowed = (command) => `Command ${command} not allowed by ACL`;
+
+describe('bridge', () => {
+  let session;
+  let mainHandle;
+  before(async () => {
+    session = await startSession();
+    await waitForBridge(session.driver);
+    mainHandle = await session.driver.getWindowHandle();
+  });
+  after(async () => session?.stop());
+
+  it('runs a store command round trip through the real store', async () => {
+    const added = await invoke(session.driver, 'add_word', {word: 'hola', meaning: 'hello', topic: 'spanish'});
+    assert.deepEqual(added, {ok: true, value: null});
+    const topics = await invoke(session.driver, 'get_topics', {});
+    assert.equal(topics.ok, true, topics.error);
+    assert.ok(topics.value.some((topic) => topic.topic === 'spanish'),
+      `no topic "spanish" in ${JSON.stringify(topics.value)}`);
+  });
+
+  it('rejects with the error text itself, not an Error object', async () => {
+    const result = await inPage(session.driver, `() => window.__bridge.invoke('no_such_command', {})
+      .then(() => 'resolved', (error) => typeof error + ':' + error)`);
+    assert.deepEqual(result, {ok: true, value: 'string:Command no_such_command not found'});
+  });
+
+  it('answers the application identity', async () => {
+    const answers = [];
+    for (const command of ['plugin:app|name', 'plugin:app|version', 'plugin:app|identifier']) {
+      answers.push(await invoke(session.driver, command));
+    }
+    assert.deepEqual(answers.map((answer) => answer.value), ['velmor', '0.3.2', 'com.velmor.app']);
+  });
+
+  describe('from the main window', () => {
+    // Calls and the exact rejection each must get.
+    const refusals = [
+      {command: 'plugin:window|close', args: {label: 'main'}, error: notAllowed('plugin:window|close')},
+      {command: 'plugin:window|hide', args: {label: 'main'}, error: notAllowed('plugin:window|hide')},
+      {command: 'plugin:nothing|here', args: {}, error: notAllowed('plugin:nothing|here')},
+      // Granted, but not a command of this shell.
+      {command: 'plugin:path|basename', args: {path: '/a/b'}, error: 'Command plugin:path|basename not found'},
+      {command: 'plugin:opener|open_url', args: {url: 'file:///etc/passwd'},
+        error: 'Not allowed to open url file:///etc/passwd'},
+      {command: 'plugin:opener|open_url', args: {url: 'ftp://example.invalid/file'},
+        error: 'Not allowed to open url ftp://example.invalid/file'},
+      {command: 'plugin:opener|open_url', args: {url: 'file:///etc/passwd', with: 'sh'},
+        error: 'Not allowed to open url file:///etc/passwd with sh'},
+      {command: 'plugin:window|set_focus', args: {label: 'nobody'}, error: 'no window with the label `nobody`'},
+    ];
+    for (const {command, args, error} of refusals) {
+      it(`refuses ${command} ${JSON.stringify(args)}`, async () => {
+        assert.deepEqual(await invoke(session.driver, command, args), {ok: false, error});
+      });
+    }
+
+    it('keeps the main window when its page asks to close it', async () => {
+      await invoke(session.driver, 'plugin:window|close', {label: 'main'});
+      const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
+      assert.deepEqual(windows, {ok: true, value: ['main']});
+    });
+
+    it('subscribes to an event and ends the subscription', async () => {
+      const result = await inPage(session.driver, `async () => {
+        const unlisten = await window.__bridge.listen('update-available', () => {});
+        return [typeof unlisten, await unlisten()];
+      }`);
+      assert.deepEqual(result, {ok: true, value: ['function', null]});
+    });
+
+    it('refuses a subscription to an unreadable event name', async () => {
+      const result = await inPage(session.driver, `() => window.__bridge.listen("x');alert(1)//", () => {})`);
+      assert.equal(result.ok, false);
+      assert.match(result.error, /^invalid event name/);
+    });
+  });
+
+  describe('the About window', () => {
+    const aboutOptions = {label: 'about', url: 'about.html', title: 'About Velmor', width: 360, height: 260,
+      resizable: false, center: true};
+    // What the About button of the main page does: focus an existing window or create one.
+    const openAbout = `async (options) => {
+      const labels = await window.__bridge.invoke('plugin:window|get_all_windows', {});
+      if (labels.includes('about')) {
+        await window.__bridge.invoke('plugin:window|set_focus', {label: 'about'});
+        return 'focused';
+      }
+      await window.__bridge.invoke('plugin:webview|create_webview_window', {options});
+      return 'created';
+    }`;
+    let aboutHandle;
+
+    before(async () => {
+      assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'created'});
+      await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 2, 30_000);
+      aboutHandle = (await session.driver.getAllWindowHandles()).find((handle) => handle !== mainHandle);
+    });
+    after(async () => session.driver.switchTo().window(mainHandle));
+
+    it('is created once; a second request only focuses it', async () => {
+      await session.driver.switchTo().window(mainHandle);
+      assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'focused'});
+      assert.equal((await session.driver.getAllWindowHandles()).length, 2);
+      const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
+      assert.deepEqual(windows, {ok: true, value: ['main', 'about']});
+    });
+
+    it('refuses a second window with the same label', async () => {
+      await session.driver.switchTo().window(mainHandle);
+      const result = await invoke(session.driver, 'plugin:webview|create_webview_window', {options: aboutOptions});
+      assert.deepEqual(result, {ok: false, error: 'a window with the label `about` already exists'});
+    });
+
+    it('shows the About page at 360 x 260 under the label about', async () => {
+      await session.driver.switchTo().window(aboutHandle);
+      await session.driver.wait(async () =>
+        session.driver.executeScript('return typeof window.__bridge === "object"'), 30_000);
+      assert.equal(await session.driver.getCurrentUrl(), 'velmor://localhost/about.html');
+      assert.equal(await session.driver.getTitle(), 'About Velmor');
+      assert.equal(await session.driver.executeScript('return window.__bridge.label'), 'about');
+      const inner = await session.driver.executeScript('return [window.innerWidth, window.innerHeight]');
+      assert.deepEqual(inner, [360, 260]);
+    });
+
+    describe('refusals from its page', () => {
+      const refused = [
+        {command: 'plugin:window|set_focus', args: {label: 'main'}},
+        {command: 'plugin:webview|create_webview_window', args: {options: {label: 'other'}}},
+        {command: 'plugin:opener|open_url', args: {url: 'https://example.invalid/'}},
+        {command: 'plugin:notification|notify', args: {}},
+      ];
+      for (const {command, args} of refused) {
+        it(`refuses ${command}`, async () => {
+          await session.driver.switchTo().window(aboutHandle);
+          assert.deepEqual(await invoke(session.driver, command, args), {ok: false, error: notAllowed(command)});
+        });
+      }
+
+      it('still accepts the program\'s own commands', async () => {
+        await session.driver.switchTo().window(aboutHandle);
+        const topics = await invoke(session.driver, 'get_topics', {});
+        assert.equal(topics.ok, true, topics.error);
+      });
+    });
+
+    it('closes itself through plugin:window|close, and can then be created again', async () => {
+      await session.driver.switchTo().window(aboutHandle);
+      const closing = session.driver.executeScript(
+        'window.__bridge.invoke("plugin:window|close", {label: window.__bridge.label}); return true');
+      await closing;
+      await session.driver.switchTo().window(mainHandle);
+      await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 1, 30_000);
+      const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
+      assert.deepEqual(windows, {ok: true, value: ['main']});
+      assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'created'});
+    });
+  });
+});

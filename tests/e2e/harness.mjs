@@ -1,0 +1,203 @@
+// The world one test file runs in: a virtual display, a private session bus without service
+// activation, private home and XDG folders, and WebKitWebDriver on a free loopback port driving
+// the real program. Everything started here is stopped and removed by `stop()`.
+import {spawn} from 'node:child_process';
+import {once} from 'node:events';
+import {mkdtemp, mkdir, rm, writeFile, chmod} from 'node:fs/promises';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import {setTimeout as delay} from 'node:timers/promises';
+
+import {WebDriver} from 'selenium-webdriver';
+import {Executor, HttpClient} from 'selenium-webdriver/http/index.js';
+
+export const VELMOR_BIN = process.env.VELMOR_BIN ?? path.resolve(
+  import.meta.dirname, '../../build/default/src/lib/velmor');
+
+// Waits are generous: the tests must hold on a loaded two-core machine.
+const STARTUP_TIMEOUT_MS = 60_000;
+
+// A bus that only the test's processes use; no <servicedir>, so nothing is ever activated.
+function busConfig(folder) {
+  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+}
+
+// The first line a child writes on `stream`.
+async function firstLine(stream, what, child) {
+  let text = '';
+  const timer = AbortSignal.timeout(STARTUP_TIMEOUT_MS);
+  return new Promise((resolve, reject) => {
+    const fail = (reason) => reject(new Error(`${what}: ${reason}`));
+    timer.addEventListener('abort', () => fail('no answer in time'));
+    child.once('exit', (code) => fail(`exited with ${code} before it was ready`));
+    stream.on('data', (chunk) => {
+      text += chunk.toString();
+      const end = text.indexOf('\n');
+      if (end >= 0) resolve(text.slice(0, end).trim());
+    });
+  });
+}
+
+async function freeLoopbackPort() {
+  const server = net.createServer();
+  server.listen(0, '127.0.0.1');
+  await once(server, 'listening');
+  const {port} = server.address();
+  server.close();
+  await once(server, 'close');
+  return port;
+}
+
+async function stopChild(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.kill('SIGTERM');
+  const exited = once(child, 'exit');
+  const late = delay(10_000).then(() => 'late');
+  if ((await Promise.race([exited, late])) === 'late') {
+    child.kill('SIGKILL');
+    await exited;
+  }
+}
+
+// Private folders, the display and the bus. `env` is what the program must see.
+export async function startEnvironment() {
+  const root = await mkdtemp(path.join(os.tmpdir(), 'velmor-e2e-'));
+  const folders = {};
+  for (const name of ['home', 'data', 'config', 'cache', 'runtime', 'bus', 'empty-data', 'empty-config']) {
+    folders[name] = path.join(root, name);
+    await mkdir(folders[name], {recursive: true});
+  }
+  await chmod(folders.runtime, 0o700);
+  const children = [];
+  const stop = async () => {
+    for (const child of children.reverse()) await stopChild(child);
+    await rm(root, {recursive: true, force: true});
+  };
+  try {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
+    children.push(xvfb);
+    const display = `:${await firstLine(xvfb.stdio[3], 'Xvfb', xvfb)}`;
+
+    const configFile = path.join(root, 'bus.conf');
+    await writeFile(configFile, busConfig(folders.bus));
+    const bus = spawn('dbus-daemon', [`--config-file=${configFile}`, '--nofork', '--print-address=1'],
+      {stdio: ['ignore', 'pipe', 'ignore']});
+    children.push(bus);
+    const busAddress = await firstLine(bus.stdout, 'dbus-daemon', bus);
+
+    const env = {
+      PATH: process.env.PATH,
+      LANG: 'C.UTF-8',
+      DISPLAY: display,
+      DBUS_SESSION_BUS_ADDRESS: busAddress,
+      HOME: folders.home,
+      XDG_DATA_HOME: folders.data,
+      XDG_CONFIG_HOME: folders.config,
+      XDG_CACHE_HOME: folders.cache,
+      XDG_RUNTIME_DIR: folders.runtime,
+      // No desktop handlers from the machine: nothing the tests do can start a real browser.
+      XDG_DATA_DIRS: folders['empty-data'],
+      XDG_CONFIG_DIRS: folders['empty-config'],
+      // ...but GLib still needs the system's settings schemas.
+      GSETTINGS_SCHEMA_DIR: '/usr/share/glib-2.0/schemas',
+      NO_AT_BRIDGE: '1',
+    };
+    return {root, folders, env, display, children, stop};
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+// The environment plus WebKitWebDriver and one session driving the program.
+export async function startSession({binary = VELMOR_BIN, environment} = {}) {
+  const world = environment ?? await startEnvironment();
+  try {
+    const port = await freeLoopbackPort();
+    const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
+      {env: world.env, stdio: ['ignore', 'ignore', 'inherit']});
+    world.children.push(driverProcess);
+    const server = `http://127.0.0.1:${port}`;
+    await waitForDriver(server, driverProcess);
+    const capabilities = {
+      'webkitgtk:browserOptions': {binary, args: ['--automation']},
+    };
+    const driver = await WebDriver.createSession(new Executor(new HttpClient(server)), capabilities);
+    await driver.manage().setTimeouts({script: 30_000, pageLoad: STARTUP_TIMEOUT_MS});
+    const stop = async () => {
+      try {
+        await driver.quit();
+      } catch {
+        // The program may already be gone; the rest is stopped anyway.
+      }
+      await world.stop();
+    };
+    return {...world, driver, stop};
+  } catch (error) {
+    await world.stop();
+    throw error;
+  }
+}
+
+async function waitForDriver(server, driverProcess) {
+  const deadline = Date.now() + STARTUP_TIMEOUT_MS;
+  while (Date.now() < deadline) {
+    if (driverProcess.exitCode !== null) throw new Error('WebKitWebDriver exited');
+    try {
+      const answer = await fetch(`${server}/status`);
+      if (answer.ok) return;
+    } catch {
+      // Not listening yet.
+    }
+    await delay(100);
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// Runs `fn` (source of an async function of `args`) in the current page and answers
+// {ok, value} or {ok: false, error}, so tests can compare rejection texts exactly.
+export async function inPage(driver, source, ...args) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const args = Array.prototype.slice.call(arguments, 0, -1);
+    Promise.resolve().then(() => (${source})(...args)).then(
+      (value) => done({ok: true, value}),
+      (error) => done({ok: false, error: typeof error === 'string' ? error : String(error && error.message || error)}));
+  `, ...args);
+}
+
+// Calls a command through the page's bridge.
+export function invoke(driver, command, args = {}) {
+  return inPage(driver, '(command, args) => window.__bridge.invoke(command, args)', command, args);
+}
+
+// Waits until the main page's bridge exists (the page has started).
+export async function waitForBridge(driver) {
+  await driver.wait(async () => driver.executeScript('return typeof window.__bridge === "object"'),
+    STARTUP_TIMEOUT_MS, 'the bridge never appeared');
+}
+
+// Runs the program directly (no driver) in `env`; answers its exit code and standard error.
+export async function runProgram(env, {binary = VELMOR_BIN, args = [], timeoutMs = STARTUP_TIMEOUT_MS} = {}) {
+  const child = spawn(binary, args, {env, stdio: ['ignore', 'ignore', 'pipe']});
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk.toString(); });
+  const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+  const [code, signal] = await once(child, 'exit');
+  clearTimeout(timer);
+  return {code, signal, stderr};
+}

@@ -1,0 +1,344 @@
+// The tray item on a private bus, seen from a test notification area: registration (also with a
+// watcher that comes late or comes back), properties, the image, activation and the menu.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "lib/tray_handlers.hpp"
+#include "platform/tray/status_notifier_item.hpp"
+#include "tray_host/main_loop_wait.hpp"
+#include "tray_host/private_bus.hpp"
+#include "tray_host/recording_backend.hpp"
+#include "tray_host/tray_host.hpp"
+
+namespace velmor::tray {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class SessionBusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        auto started = fakes::PrivateSessionBus::start();
+        ASSERT_TRUE(started.has_value()) << started.error();
+        bus = std::move(*started);
+    }
+    void TearDown() override { bus.reset(); }
+
+    static inline std::unique_ptr<fakes::PrivateSessionBus> bus;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new SessionBusEnvironment());
+
+const std::vector<MenuEntry> program_menu{{"open", "Open"}, {}, {"quit", "Quit"}};
+
+// 32 x 32 RGBA pixels where every pixel and every channel differ, so a byte in the wrong place
+// shows.
+std::vector<std::uint8_t> distinct_pixels() {
+    std::vector<std::uint8_t> rgba(32 * 32 * 4);
+    for (std::size_t pixel = 0; pixel < 32 * 32; ++pixel) {
+        rgba[pixel * 4] = static_cast<std::uint8_t>(pixel);
+        rgba[pixel * 4 + 1] = static_cast<std::uint8_t>(pixel * 7 + 1);
+        rgba[pixel * 4 + 2] = static_cast<std::uint8_t>(pixel * 13 + 2);
+        rgba[pixel * 4 + 3] = static_cast<std::uint8_t>(255 - pixel);
+    }
+    return rgba;
+}
+
+class TrayItemTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto connected = fakes::TrayHost::connect(SessionBusEnvironment::bus->address());
+        ASSERT_TRUE(connected.has_value()) << connected.error();
+        host = std::move(*connected);
+    }
+
+    void start_watcher() {
+        auto started = host->start_watcher();
+        ASSERT_TRUE(started.has_value()) << started.error();
+    }
+
+    TrayItemSettings settings() {
+        TrayItemSettings wanted;
+        wanted.id = "main";
+        wanted.tooltip = "Velmor";
+        wanted.menu = program_menu;
+        wanted.on_icon_event = [this](TrayIconEvent event) { icon_events.push_back(event); };
+        wanted.on_menu_choice = [this](const std::string& id) { choices.push_back(id); };
+        return wanted;
+    }
+
+    std::unique_ptr<TrayItem> create(TrayItemSettings wanted) {
+        auto made = TrayItem::create(std::move(wanted));
+        EXPECT_TRUE(made.has_value()) << made.error();
+        return made ? std::move(*made) : nullptr;
+    }
+
+    // Starts the watcher, builds an item and waits until it has registered.
+    std::unique_ptr<TrayItem> registered_item(TrayItemSettings wanted) {
+        start_watcher();
+        auto item = create(std::move(wanted));
+        EXPECT_TRUE(host->wait_for_registrations(1));
+        return item;
+    }
+
+    int menu_id_of(const fakes::RegisteredItem& item, const std::string& label) {
+        auto layout = host->menu_layout(item);
+        EXPECT_TRUE(layout.has_value()) << layout.error();
+        if (layout) {
+            for (const auto& entry : *layout) {
+                if (entry.label == label) return entry.id;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << label;
+        return -1;
+    }
+
+    std::unique_ptr<fakes::TrayHost> host;
+    std::vector<TrayIconEvent> icon_events;
+    std::vector<std::string> choices;
+};
+
+TEST_F(TrayItemTest, RegistersUnderItsBusNameAndDescribesItself) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    const auto& registered = host->registrations().at(0);
+    EXPECT_EQ(registered.service, item->bus_name());
+    EXPECT_THAT(item->bus_name(),
+                ::testing::StartsWith("org.kde.StatusNotifierItem-" + std::to_string(getpid())));
+
+    const std::vector<std::pair<std::string, std::string>> texts{{"Id", "main"},
+                                                                 {"Title", "Velmor"},
+                                                                 {"Status", "Active"},
+                                                                 {"Menu", "/MenuBar"},
+                                                                 {"Category", "ApplicationStatus"}};
+    for (const auto& [name, value] : texts) {
+        auto got = host->string_property(registered, name);
+        ASSERT_TRUE(got.has_value()) << name << ": " << got.error();
+        EXPECT_EQ(*got, value) << name;
+    }
+    auto item_is_menu = host->bool_property(registered, "ItemIsMenu");
+    ASSERT_TRUE(item_is_menu.has_value()) << item_is_menu.error();
+    EXPECT_FALSE(*item_is_menu);
+}
+
+TEST_F(TrayItemTest, TooltipBodyIsTheTextEscapedForMarkup) {
+    start_watcher();
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Velmor", "Velmor"},
+        {"Words <b>& more</b>", "Words &lt;b&gt;&amp; more&lt;/b&gt;"},
+        {"\"quoted\" 'text'", "&quot;quoted&quot; &apos;text&apos;"},
+    };
+    std::size_t registrations = 0;
+    for (const auto& [text, body] : cases) {
+        auto wanted = settings();
+        wanted.tooltip = text;
+        auto item = create(std::move(wanted));
+        ASSERT_TRUE(host->wait_for_registrations(++registrations));
+        auto tooltip = host->tooltip(host->registrations().back());
+        ASSERT_TRUE(tooltip.has_value()) << tooltip.error();
+        EXPECT_EQ(tooltip->description, body) << text;
+        EXPECT_EQ(tooltip->title, "") << text;
+    }
+}
+
+TEST_F(TrayItemTest, IconPixmapCarriesThePixelsAsNetworkOrderArgb) {
+    auto wanted = settings();
+    wanted.icon_rgba = distinct_pixels();
+    wanted.icon_rgba[0] = 0x11;
+    wanted.icon_rgba[1] = 0x22;
+    wanted.icon_rgba[2] = 0x33;
+    wanted.icon_rgba[3] = 0x44;
+    const auto rgba = wanted.icon_rgba;
+    auto item = registered_item(std::move(wanted));
+    ASSERT_TRUE(item);
+
+    auto pixmaps = host->icon_pixmaps(host->registrations().at(0));
+    ASSERT_TRUE(pixmaps.has_value()) << pixmaps.error();
+    ASSERT_EQ(pixmaps->size(), 1u);
+    const auto& pixmap = pixmaps->at(0);
+    EXPECT_EQ(pixmap.width, 32);
+    EXPECT_EQ(pixmap.height, 32);
+    ASSERT_EQ(pixmap.argb.size(), rgba.size());
+    EXPECT_THAT(std::vector<std::uint8_t>(pixmap.argb.begin(), pixmap.argb.begin() + 4),
+                ElementsAre(0x44, 0x11, 0x22, 0x33));
+    for (std::size_t at = 0; at < rgba.size(); at += 4) {
+        ASSERT_EQ(pixmap.argb[at], rgba[at + 3]) << "alpha of pixel " << at / 4;
+        ASSERT_EQ(pixmap.argb[at + 1], rgba[at]) << "red of pixel " << at / 4;
+        ASSERT_EQ(pixmap.argb[at + 2], rgba[at + 1]) << "green of pixel " << at / 4;
+        ASSERT_EQ(pixmap.argb[at + 3], rgba[at + 2]) << "blue of pixel " << at / 4;
+    }
+}
+
+TEST_F(TrayItemTest, AnItemWithoutImageSendsNoPixmap) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    auto pixmaps = host->icon_pixmaps(host->registrations().at(0));
+    ASSERT_TRUE(pixmaps.has_value()) << pixmaps.error();
+    EXPECT_THAT(*pixmaps, IsEmpty());
+}
+
+TEST_F(TrayItemTest, RefusesBadImagesAndMenusWithAClearText) {
+    struct Case {
+        std::string name;
+        std::function<void(TrayItemSettings&)> spoil;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"short image", [](TrayItemSettings& s) { s.icon_rgba.assign(32 * 32 * 4 - 1, 0); },
+         "the image has 4095 bytes, a 32x32 RGBA image has 4096"},
+        {"zero width",
+         [](TrayItemSettings& s) {
+             s.icon_rgba.assign(4, 0);
+             s.icon_width = 0;
+         },
+         "the image size 0x32 is not valid"},
+        {"id twice",
+         [](TrayItemSettings& s) {
+             s.menu.push_back({"open", "Open again"});
+         },
+         "the id \"open\" is used twice"},
+        {"no label",
+         [](TrayItemSettings& s) {
+             s.menu.push_back({"help", ""});
+         },
+         "the item \"help\" has no label"},
+    };
+    for (const Case& c : cases) {
+        auto wanted = settings();
+        c.spoil(wanted);
+        auto made = TrayItem::create(std::move(wanted));
+        ASSERT_FALSE(made.has_value()) << c.name;
+        EXPECT_THAT(made.error(), HasSubstr(c.text)) << c.name;
+    }
+}
+
+TEST_F(TrayItemTest, ActivationsReachTheIconHandler) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    const auto& registered = host->registrations().at(0);
+    ASSERT_TRUE(host->activate(registered, 10, 20).has_value());
+    ASSERT_TRUE(host->secondary_activate(registered, 10, 20).has_value());
+    ASSERT_TRUE(host->activate(registered, 0, 0).has_value());
+    EXPECT_THAT(icon_events, ElementsAre(TrayIconEvent::activate, TrayIconEvent::secondary_activate,
+                                         TrayIconEvent::activate));
+    EXPECT_THAT(choices, IsEmpty());
+}
+
+TEST_F(TrayItemTest, MenuIsOpenSeparatorQuit) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    auto layout = host->menu_layout(host->registrations().at(0));
+    ASSERT_TRUE(layout.has_value()) << layout.error();
+    ASSERT_EQ(layout->size(), 3u);
+    EXPECT_EQ(layout->at(0).type, "");
+    EXPECT_EQ(layout->at(0).label, "Open");
+    EXPECT_EQ(layout->at(1).type, "separator");
+    EXPECT_EQ(layout->at(2).type, "");
+    EXPECT_EQ(layout->at(2).label, "Quit");
+    for (const auto& entry : *layout) {
+        EXPECT_TRUE(entry.enabled) << entry.label;
+        EXPECT_TRUE(entry.visible) << entry.label;
+    }
+}
+
+TEST_F(TrayItemTest, ClickedMenuItemsArriveAsTheirIds) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    const auto& registered = host->registrations().at(0);
+    auto layout = host->menu_layout(registered);
+    ASSERT_TRUE(layout.has_value()) << layout.error();
+    ASSERT_EQ(layout->size(), 3u);
+
+    ASSERT_TRUE(host->click_menu_item(registered, layout->at(1).id).has_value());
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Quit")).has_value());
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Open")).has_value());
+    ASSERT_TRUE(fakes::pump_until([&] { return choices.size() >= 2; }));
+    EXPECT_THAT(choices, ElementsAre("quit", "open"));
+    EXPECT_THAT(icon_events, IsEmpty());
+}
+
+TEST_F(TrayItemTest, WithoutWatcherTheItemWaitsAndRegistersWhenOneAppears) {
+    auto item = create(settings());
+    ASSERT_TRUE(item);
+    // Let the item find out that nobody watches before the watcher shows up.
+    fakes::pump_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_THAT(host->registrations(), IsEmpty());
+
+    start_watcher();
+    ASSERT_TRUE(host->wait_for_registrations(1));
+    EXPECT_EQ(host->registrations().at(0).service, item->bus_name());
+}
+
+TEST_F(TrayItemTest, RegistersAgainWhenTheWatcherComesBack) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+
+    host->stop_watcher();
+    start_watcher();
+    ASSERT_TRUE(host->wait_for_registrations(2));
+    EXPECT_EQ(host->registrations().at(1).service, item->bus_name());
+
+    // A watcher that ends with its connection and a new one in its place.
+    host.reset();
+    auto replacement = fakes::TrayHost::connect(SessionBusEnvironment::bus->address());
+    ASSERT_TRUE(replacement.has_value()) << replacement.error();
+    host = std::move(*replacement);
+    start_watcher();
+    ASSERT_TRUE(host->wait_for_registrations(1));
+    EXPECT_EQ(host->registrations().at(0).service, item->bus_name());
+    auto id = host->string_property(host->registrations().at(0), "Id");
+    ASSERT_TRUE(id.has_value()) << id.error();
+    EXPECT_EQ(*id, "main");
+}
+
+TEST_F(TrayItemTest, ASecondItemInOneProcessIsRefusedAndTheFirstKeepsWorking) {
+    auto first = registered_item(settings());
+    ASSERT_TRUE(first);
+    auto clash = TrayItem::create(settings());
+    ASSERT_FALSE(clash.has_value());
+    EXPECT_THAT(clash.error(), HasSubstr("tray: cannot export the item: "));
+
+    const auto& registered = host->registrations().at(0);
+    ASSERT_TRUE(host->activate(registered, 0, 0).has_value());
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Open")).has_value());
+    ASSERT_TRUE(fakes::pump_until([&] { return !choices.empty(); }));
+    EXPECT_THAT(icon_events, ElementsAre(TrayIconEvent::activate));
+    EXPECT_THAT(choices, ElementsAre("open"));
+}
+
+TEST_F(TrayItemTest, ProgramTrayDrivesTheShellThroughItsHandlers) {
+    start_watcher();
+    fakes::RecordingBackend backend;
+    auto tray = lib::create_tray(fakes::app_over(backend), distinct_pixels());
+    ASSERT_TRUE(tray.has_value()) << tray.error();
+    ASSERT_TRUE(host->wait_for_registrations(1));
+    const auto& registered = host->registrations().at(0);
+
+    auto id = host->string_property(registered, "Id");
+    auto tooltip = host->tooltip(registered);
+    auto pixmaps = host->icon_pixmaps(registered);
+    ASSERT_TRUE(id && tooltip && pixmaps);
+    EXPECT_EQ(*id, "main");
+    EXPECT_EQ(tooltip->description, "Velmor");
+    ASSERT_EQ(pixmaps->size(), 1u);
+    EXPECT_EQ(pixmaps->at(0).argb.size(), 32u * 32u * 4u);
+
+    ASSERT_TRUE(host->activate(registered, 1, 1).has_value());
+    EXPECT_THAT(backend.calls, ElementsAre("unminimize main", "show main", "focus main"));
+
+    backend.calls.clear();
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Open")).has_value());
+    ASSERT_TRUE(fakes::pump_until([&] { return backend.calls.size() >= 3; }));
+    EXPECT_THAT(backend.calls, ElementsAre("unminimize main", "show main", "focus main"));
+
+    backend.calls.clear();
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Quit")).has_value());
+    ASSERT_TRUE(fakes::pump_until([&] { return !backend.calls.empty(); }));
+    EXPECT_THAT(backend.calls, ElementsAre("exit 0"));
+}
+
+}  // namespace
+}  // namespace velmor::tray

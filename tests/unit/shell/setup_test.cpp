@@ -1,0 +1,84 @@
+// The application-data folder and the store that setup opens in it.
+#include "lib/setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/store.hpp"
+
+namespace {
+
+using namespace velmor;
+namespace fs = std::filesystem;
+
+class StoreFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("velmor-setup-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST(AppDataDir, JoinsTheUsersDataFolderWithTheIdentifier) {
+    auto folder = lib::app_data_dir("/home/someone/.local/share", "com.velmor.app");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, fs::path("/home/someone/.local/share/com.velmor.app"));
+    for (const char* root : {static_cast<const char*>(nullptr), "", "relative/share"}) {
+        auto unknown = lib::app_data_dir(root, "com.velmor.app");
+        ASSERT_FALSE(unknown);
+        EXPECT_EQ(unknown.error(), "unknown path");
+    }
+}
+
+TEST_F(StoreFolder, CreatesTheFolderWithItsParentsAndTheDatabaseWithItsSchema) {
+    const auto folder = root_ / "deep" / "share" / "com.velmor.app";
+    auto store = lib::open_store(folder);
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_TRUE(fs::is_regular_file(folder / "velmor.db"));
+    auto lock = (*store)->lock();
+    ASSERT_TRUE(lock);
+    auto settings = db::db_get_settings(**lock);
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->interval_minutes, 60);
+    EXPECT_FALSE(settings->is_active);
+}
+
+TEST_F(StoreFolder, ReopensAnExistingStoreWithoutChangingItsData) {
+    const auto folder = root_ / "com.velmor.app";
+    {
+        auto store = lib::open_store(folder);
+        ASSERT_TRUE(store) << store.error();
+        auto lock = (*store)->lock();
+        ASSERT_TRUE(db::db_add_word(**lock, "hola", "hello", "spanish"));
+    }
+    auto again = lib::open_store(folder);
+    ASSERT_TRUE(again) << again.error();
+    auto lock = (*again)->lock();
+    auto topics = db::db_get_topics(**lock);
+    ASSERT_TRUE(topics) << topics.error();
+    ASSERT_EQ(topics->size(), 1u);
+    EXPECT_EQ((*topics)[0].topic, "spanish");
+}
+
+TEST_F(StoreFolder, GivesTheSystemsTextWhenTheFolderCannotBeMade) {
+    std::ofstream(root_ / "a-file") << "not a folder";
+    auto store = lib::open_store(root_ / "a-file" / "share" / "com.velmor.app");
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error(), "Not a directory");
+}
+
+TEST_F(StoreFolder, GivesTheDatabaseLayersTextWithThePathWhenTheFileCannotBeOpened) {
+    const auto folder = root_ / "com.velmor.app";
+    fs::create_directories(folder / "velmor.db");  // a folder where the file should be
+    auto store = lib::open_store(folder);
+    ASSERT_FALSE(store);
+    EXPECT_NE(store.error().find(": " + (folder / "velmor.db").string()), std::string::npos) << store.error();
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The dialog that changes one word and its meaning.
+import { useEffect, useState } from 'react';
+import { toast } from 'react-hot-toast';
+import { invoke } from '../../bridge';
+import { Button } from '../../shared/components/Button';
+import type { Word } from '../../shared/records';
+import { Input } from '../components/Input';
+import { Modal } from '../components/Modal';
+
+export interface WordEditDialogProps {
+  word: Word | null;
+  onClose: () => void;
+  onSaved: () => Promise<void>;
+}
+
+export function WordEditDialog({ word, onClose, onSaved }: WordEditDialogProps) {
+  const [wordText, setWordText] = useState('');
+  const [meaningText, setMeaningText] = useState('');
+  const [saving, setSaving] = useState(false);
+
+  useEffect(() => {
+    if (word) {
+      setWordText(word.word);
+      setMeaningText(word.meaning);
+    }
+  }, [word]);
+
+  const save = async () => {
+    const trimmedWord = wordText.trim();
+    const trimmedMeaning = meaningText.trim();
+    if (!word || !trimmedWord || !trimmedMeaning) return;
+    setSaving(true);
+    try {
+      await invoke('update_word', { id: word.id, word: trimmedWord, meaning: trimmedMeaning });
+      void onSaved();
+      onClose();
+    } catch (error) {
+      console.error('Failed to update word:', error);
+      toast.error('Failed to update word');
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal
+      isOpen={word !== null}
+      onClose={onClose}
+      title="Edit Word"
+      actions={
+        <>
+          <Button styleType="ghost" disabled={saving} onClick={onClose}>
+            Cancel
+          </Button>
+          <Button isLoading={saving} onClick={() => void save()}>
+            Save
+          </Button>
+        </>
+      }
+    >
+      <div className="space-y-4">
+        <Input
+          type="text"
+          label="Word"
+          className="w-full"
+          value={wordText}
+          onChange={(event) => setWordText(event.target.value)}
+        />
+        <Input
+          type="text"
+          label="Meaning"
+          className="w-full"
+          value={meaningText}
+          onChange={(event) => setMeaningText(event.target.value)}
+        />
+      </div>
+    </Modal>
+  );
+}

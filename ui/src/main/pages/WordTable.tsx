@@ -1,0 +1,178 @@
+// The words of one topic: search as you type (applied 300 ms after the last keystroke), sorting by
+// word or meaning, and per row an edit dialog and a delete confirmation.
+import { useCallback, useEffect, useState } from 'react';
+import { toast } from 'react-hot-toast';
+import { ArrowUpDown, ChevronDown, ChevronUp, Pencil, Search, Trash } from 'lucide-react';
+import { invoke } from '../../bridge';
+import { Button } from '../../shared/components/Button';
+import type { Word } from '../../shared/records';
+import { ConfirmDialog } from '../components/ConfirmDialog';
+import { Input } from '../components/Input';
+import { WordEditDialog } from './WordEditDialog';
+
+type SortField = 'word' | 'meaning';
+type SortDirection = 'asc' | 'desc';
+
+const searchDelayMs = 300;
+
+const columns: ReadonlyArray<{ field: SortField; label: string }> = [
+  { field: 'word', label: 'Word' },
+  { field: 'meaning', label: 'Meaning' },
+];
+
+function SortIcon({ active, direction }: { active: boolean; direction: SortDirection }) {
+  if (!active) return <ArrowUpDown size={14} className="opacity-40" />;
+  return direction === 'asc' ? <ChevronUp size={14} /> : <ChevronDown size={14} />;
+}
+
+export function WordTable({ topicId }: { topicId: number }) {
+  const [typedSearch, setTypedSearch] = useState('');
+  const [appliedSearch, setAppliedSearch] = useState('');
+  const [sortField, setSortField] = useState<SortField>('word');
+  const [sortDirection, setSortDirection] = useState<SortDirection>('asc');
+  const [words, setWords] = useState<Word[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [wordBeingEdited, setWordBeingEdited] = useState<Word | null>(null);
+  const [wordToDelete, setWordToDelete] = useState<Word | null>(null);
+  const [deleting, setDeleting] = useState(false);
+
+  useEffect(() => {
+    const timer = setTimeout(() => setAppliedSearch(typedSearch), searchDelayMs);
+    return () => clearTimeout(timer);
+  }, [typedSearch]);
+
+  const loadWords = useCallback(async () => {
+    setLoading(true);
+    const search = appliedSearch.trim();
+    try {
+      setWords(
+        await invoke<Word[]>('get_words', {
+          params: { topicId, sortField, sortDirection, search: search === '' ? null : search },
+        }),
+      );
+    } catch (error) {
+      console.error('Failed to fetch words:', error);
+      setWords([]);
+    } finally {
+      setLoading(false);
+    }
+  }, [topicId, sortField, sortDirection, appliedSearch]);
+
+  useEffect(() => {
+    void loadWords();
+  }, [loadWords]);
+
+  const sortBy = (field: SortField) => {
+    if (field === sortField) {
+      setSortDirection(sortDirection === 'asc' ? 'desc' : 'asc');
+    } else {
+      setSortField(field);
+      setSortDirection('asc');
+    }
+  };
+
+  const deleteWord = async () => {
+    if (!wordToDelete) return;
+    setDeleting(true);
+    try {
+      await invoke('delete_word', { id: wordToDelete.id });
+      setWordToDelete(null);
+      await loadWords();
+    } catch (error) {
+      console.error('Failed to delete word:', error);
+      toast.error('Failed to delete word');
+    } finally {
+      setDeleting(false);
+    }
+  };
+
+  let statusLine: string | null = null;
+  if (loading) statusLine = 'Loading...';
+  else if (words.length === 0)
+    statusLine = appliedSearch.trim() ? 'No words match your search.' : 'No words in this topic yet.';
+
+  return (
+    <div className="card bg-base-200 shadow-sm">
+      <div className="card-body gap-4">
+        <Input
+          type="text"
+          placeholder="Search words..."
+          icon={<Search size={16} className="opacity-60" />}
+          iconPosition="left"
+          className="w-full pl-9"
+          wrapperClassName="max-w-xs"
+          value={typedSearch}
+          onChange={(event) => setTypedSearch(event.target.value)}
+        />
+        <div className="overflow-x-auto">
+          <table className="table">
+            <thead>
+              <tr>
+                {columns.map(({ field, label }) => (
+                  <th key={field}>
+                    <button
+                      type="button"
+                      className="inline-flex items-center gap-1 cursor-pointer hover:text-primary"
+                      onClick={() => sortBy(field)}
+                    >
+                      {label}
+                      <SortIcon active={field === sortField} direction={sortDirection} />
+                    </button>
+                  </th>
+                ))}
+                <th className="text-right">Actions</th>
+              </tr>
+            </thead>
+            <tbody>
+              {words.map((row) => (
+                <tr key={row.id} className="hover:bg-base-300">
+                  <td className="font-medium">{row.word}</td>
+                  <td>{row.meaning}</td>
+                  <td>
+                    <div className="flex justify-end gap-1">
+                      <Button
+                        type="button"
+                        size="sm"
+                        styleType="ghost"
+                        shape="square"
+                        icon={<Pencil size={16} />}
+                        aria-label="Edit word"
+                        onClick={() => setWordBeingEdited(row)}
+                      />
+                      <Button
+                        type="button"
+                        size="sm"
+                        styleType="ghost"
+                        shape="square"
+                        variant="error"
+                        icon={<Trash size={16} />}
+                        aria-label="Delete word"
+                        onClick={() => setWordToDelete(row)}
+                      />
+                    </div>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+          {statusLine && <div className="text-base-content/60 py-8 text-center">{statusLine}</div>}
+        </div>
+        <WordEditDialog
+          word={wordBeingEdited}
+          onClose={() => setWordBeingEdited(null)}
+          onSaved={loadWords}
+        />
+        <ConfirmDialog
+          isOpen={wordToDelete !== null}
+          title="Delete word"
+          message={`Delete "${wordToDelete?.word ?? ''}"? This can't be undone.`}
+          confirmLabel="Delete"
+          confirmVariant="error"
+          isLoading={deleting}
+          onConfirm={() => void deleteWord()}
+          onCancel={() => setWordToDelete(null)}
+        />
+      </div>
+    </div>
+  );
+}

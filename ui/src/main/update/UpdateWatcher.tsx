@@ -1,0 +1,25 @@
+// Shows the update notice when the program knows of a newer version, at page start or later.
+import { useEffect } from 'react';
+import { invoke } from '../../bridge';
+import type { AppConfigs } from '../../shared/records';
+import { subscribe } from '../subscription';
+import { showUpdateToast } from './showUpdateToast';
+
+async function checkPendingUpdate(): Promise<void> {
+  try {
+    if ((await invoke<AppConfigs | null>('get_pending_update')) != null) showUpdateToast();
+  } catch (error) {
+    console.error('Failed to check for update:', error);
+  }
+}
+
+export function UpdateWatcher() {
+  useEffect(() => {
+    // Subscribed first: the program stores the pending update before it sends the event, so
+    // the query afterwards finds what an event sent in between announced.
+    const subscription = subscribe('update-available', showUpdateToast);
+    void subscription.ready.then(checkPendingUpdate);
+    return () => subscription.end();
+  }, []);
+  return null;
+}
