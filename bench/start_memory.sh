@@ -25,6 +25,8 @@ probe="$bare_build/paint_probe"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
+  # Subshells of command substitutions run this trap too; only the script itself cleans up.
+  [[ $BASHPID == "$$" ]] || return 0
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"

@@ -12,6 +12,8 @@ work="$(mktemp -d)"
 pids=()
 
 cleanup() {
+  # Subshells of command substitutions run this trap too; only the script itself cleans up.
+  [[ $BASHPID == "$$" ]] || return 0
   local pid
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     pid="${pids[i]}"

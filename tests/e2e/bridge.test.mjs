@@ -105,10 +105,28 @@ describe('bridge', () => {
     });
     after(async () => session.driver.switchTo().window(mainHandle));
 
+    // Whether the page of window `handle` has the keyboard focus, waited for a while.
+    async function focusedSoon(handle, wanted) {
+      await session.driver.switchTo().window(handle);
+      const deadline = Date.now() + 10_000;
+      let focused;
+      do {
+        focused = await session.driver.executeScript('return document.hasFocus()');
+        if (focused === wanted) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      } while (Date.now() < deadline);
+      return focused;
+    }
+
     it('is created once; a second request only focuses it', async () => {
       await session.driver.switchTo().window(mainHandle);
+      assert.deepEqual(await invoke(session.driver, 'plugin:window|set_focus', {label: 'main'}), {ok: true, value: null});
+      assert.equal(await focusedSoon(aboutHandle, false), false);
+      await session.driver.switchTo().window(mainHandle);
       assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'focused'});
+      assert.equal(await focusedSoon(aboutHandle, true), true);
       assert.equal((await session.driver.getAllWindowHandles()).length, 2);
+      await session.driver.switchTo().window(mainHandle);
       const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
       assert.deepEqual(windows, {ok: true, value: ['main', 'about']});
     });
