@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cold start to first paint and idle memory (PSS of the whole process tree, WebKit's processes
 # included) of the program against a bare GTK + WebKitGTK window showing the same dist/ through the
-# same kind of custom scheme. Both run on a virtual display with a private session bus, each run
-# with fresh home and data folders. Prints the medians and the two ratios.
+# same kind of custom scheme and the same hardware-acceleration policy (never). Both run on a
+# virtual display with a private session bus, each run with fresh home and data folders. Prints
+# the medians and the two ratios.
 # Environment: RUNS (default 7), IDLE_SECONDS before measuring memory (default 5), VELMOR_BIN (a
 # program built elsewhere; by default the default preset's build is made and used).
 set -euo pipefail
@@ -104,9 +105,9 @@ for ((i = 0; i < runs; i++)); do
   # Alternate the order so neither side always starts on a warmer machine.
   if ((i % 2 == 0)); then
     measure program "$program"
-    measure bare "$bare" "$root/dist"
+    measure bare "$bare" "$root/dist" --no-acceleration
   else
-    measure bare "$bare" "$root/dist"
+    measure bare "$bare" "$root/dist" --no-acceleration
     measure program "$program"
   fi
 done

@@ -30,13 +30,15 @@ fi
 
 if [[ -f ui/package.json ]]; then
   step "interface tests"
-  (cd ui && npx vitest run --reporter=default --reporter=junit \
+  (cd ui && NO_COLOR=1 npx vitest run --reporter=default --reporter=junit \
     --outputFile.junit="$results/ui.xml") || status=1
 fi
 
 if [[ $built == 1 && -f tests/e2e/package.json ]]; then
   step "end-to-end tests"
   (cd tests/e2e && VELMOR_BIN="$root/build/default/src/lib/velmor" \
+    VELMOR_FAKE_TRAY_HOST="$root/build/default/tests/fakes/tray_host/velmor-fake-tray-host" \
+    VELMOR_FAKE_NOTIFICATIONS="$root/build/default/tests/fakes/notification_server/velmor-fake-notifications" \
     node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=junit --test-reporter-destination="$results/e2e.xml" ./*.test.mjs) || status=1
 fi

@@ -1,11 +1,11 @@
 // A bare GTK + WebKitGTK window: 800 x 600, titled like the program, showing the files of a dist/
 // folder through a secure, CORS-enabled custom scheme. The benchmark's baseline.
 // Usage: bare_webview <dist folder> [--no-acceleration]
-#include <cstring>
-#include <string>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,7 +15,8 @@ struct Site {
 
 const char* content_type(const std::string& path) {
     auto ends_with = [&](const char* suffix) {
-        return path.size() >= std::strlen(suffix) && path.compare(path.size() - std::strlen(suffix), std::string::npos, suffix) == 0;
+        return path.size() >= std::strlen(suffix) &&
+               path.compare(path.size() - std::strlen(suffix), std::string::npos, suffix) == 0;
     };
     if (ends_with(".js")) return "text/javascript";
     if (ends_with(".css")) return "text/css";
@@ -32,7 +33,8 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     std::string file = site->root + path;
     gchar* body = nullptr;
     gsize size = 0;
-    if (path.find("..") != std::string::npos || !g_file_get_contents(file.c_str(), &body, &size, nullptr)) {
+    if (path.find("..") != std::string::npos ||
+        !g_file_get_contents(file.c_str(), &body, &size, nullptr)) {
         path = "/index.html";
         file = site->root + path;
         if (!g_file_get_contents(file.c_str(), &body, &size, nullptr)) {
@@ -42,8 +44,10 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
             return;
         }
     }
-    GInputStream* stream = g_memory_input_stream_new_from_data(body, static_cast<gssize>(size), g_free);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(body, static_cast<gssize>(size), g_free);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_content_type(response, content_type(path));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     GtkWidget* view = webkit_web_view_new_with_context(context);
     if (no_acceleration) {
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_hardware_acceleration_policy(
+            webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -3,6 +3,12 @@
 // Usage: paint_probe <window title> <timeout seconds> <program> [arguments...]
 // Prints "<pid> <milliseconds>" and leaves the program running; exits 1 when the program ends
 // first or on a time-out.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +16,6 @@
 #include <set>
 #include <string>
 #include <thread>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,8 @@ bool find_window(Display* display, const char* title, Area& area) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name != nullptr) {
             XWindowAttributes attributes;
-            if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+            if (std::strcmp(name, title) == 0 &&
+                XGetWindowAttributes(display, children[i], &attributes) &&
                 attributes.map_state == IsViewable && attributes.width > 16) {
                 area = {attributes.x, attributes.y, static_cast<unsigned>(attributes.width),
                         static_cast<unsigned>(attributes.height)};
@@ -50,8 +52,8 @@ bool find_window(Display* display, const char* title, Area& area) {
 
 // Painted: the area of the screen shows more than a handful of distinct colours.
 bool painted(Display* display, const Area& area) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width, area.height,
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                              area.height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     std::set<unsigned long> colours;
     for (unsigned y = 0; y < area.height && colours.size() <= 16; y += 4) {
@@ -63,11 +65,18 @@ bool painted(Display* display, const Area& area) {
     return colours.size() > 16;
 }
 
+// Windows come and go while the probe looks at them; a vanished one is simply skipped.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: paint_probe <window title> <timeout seconds> <program> [arguments...]\n");
+        std::fprintf(
+            stderr,
+            "usage: paint_probe <window title> <timeout seconds> <program> [arguments...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -75,10 +84,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "paint_probe: cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     const auto timeout = std::chrono::seconds(std::atoi(argv[2]));
     const auto start = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
+        // The program must not hold the probe's output open: callers read it to its end.
+        int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
         execvp(argv[3], argv + 3);
         std::perror("paint_probe: exec");
         _exit(127);
@@ -91,8 +104,10 @@ int main(int argc, char** argv) {
         }
         Area area;
         if (find_window(display, argv[1], area) && painted(display, area)) {
-            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            std::printf("%d %lld\n", static_cast<int>(child), static_cast<long long>(elapsed.count()));
+            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            std::printf("%d %lld\n", static_cast<int>(child),
+                        static_cast<long long>(elapsed.count()));
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,9 +1,9 @@
 // The built-in application context, made from constant data and the embedded files.
 #include "lib/context.hpp"
 
-#include <memory>
-
 #include <glib.h>
+
+#include <memory>
 
 #include "shell/access_grants.hpp"
 #include "shell/access_grants_table.hpp"
@@ -24,7 +24,8 @@ shell::WindowDefinition main_window() {
 
 }  // namespace
 
-std::expected<shell::ShellContext, std::string> build_shell_context(const shell::EmbeddedFiles& files) {
+std::expected<shell::ShellContext, std::string> build_shell_context(
+    const shell::EmbeddedFiles& files) {
     shell::ShellContext context;
     auto& config = context.config;
     config.product_name = product_name;
@@ -34,7 +35,8 @@ std::expected<shell::ShellContext, std::string> build_shell_context(const shell:
     config.content_security_policy = std::nullopt;
     config.component_settings = nlohmann::json::object();
     if (!g_uri_is_valid(development_url, G_URI_FLAGS_NONE, nullptr)) {
-        return std::unexpected(std::string("invalid development server address `") + development_url + "`");
+        return std::unexpected(std::string("invalid development server address `") +
+                               development_url + "`");
     }
     config.development_url = development_url;
     config.frontend_dist = "../dist";

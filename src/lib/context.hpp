@@ -16,6 +16,7 @@ inline constexpr const char* app_identifier = "com.velmor.app";
 
 // Any thread; called once, on the context thread. Touches no file. Fails only when one of its
 // constant texts does not parse.
-std::expected<shell::ShellContext, std::string> build_shell_context(const shell::EmbeddedFiles& files);
+std::expected<shell::ShellContext, std::string> build_shell_context(
+    const shell::EmbeddedFiles& files);
 
 }  // namespace velmor::lib

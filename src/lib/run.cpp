@@ -57,8 +57,10 @@ shell::ShellContext assemble_context() {
 
 void run(int argc, char** argv) {
     shell::Builder builder;
-    builder.add_component(std::make_unique<single_instance::SingleInstanceComponent>(on_second_instance));
-    builder.add_component(std::make_unique<shell::UrlOpener>(shell::UrlOpener::LinkInterception::on));
+    builder.add_component(
+        std::make_unique<single_instance::SingleInstanceComponent>(on_second_instance));
+    builder.add_component(
+        std::make_unique<shell::UrlOpener>(shell::UrlOpener::LinkInterception::on));
     builder.add_component(std::make_unique<platform::NotificationComponent>());
     builder.on_window_event(handle_window_event);
     builder.on_setup(setup_app);
@@ -70,7 +72,8 @@ void run(int argc, char** argv) {
 
     auto context = assemble_context();
     std::vector<std::string> arguments(argv, argv + argc);
-    auto app = shell::gtk::build_application(std::move(builder), std::move(context), std::move(arguments));
+    auto app =
+        shell::gtk::build_application(std::move(builder), std::move(context), std::move(arguments));
     if (!app) fail("error while running application: " + app.error());
     (*app)->run();
 }

@@ -1,14 +1,15 @@
 // The setup hook's steps, in their fixed order; the first failure ends the start.
 #include "lib/setup.hpp"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-#include <glib.h>
-
 #include "db/connection.hpp"
 #include "db/store.hpp"
+#include "lib/reminder_timing.hpp"
 #include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
@@ -18,7 +19,8 @@ namespace velmor::lib {
 
 std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
                                                                std::string_view identifier) {
-    if (data_root == nullptr || *data_root == '\0') return std::unexpected(std::string("unknown path"));
+    if (data_root == nullptr || *data_root == '\0')
+        return std::unexpected(std::string("unknown path"));
     std::filesystem::path root(data_root);
     if (!root.is_absolute()) return std::unexpected(std::string("unknown path"));
     return root / identifier;
@@ -32,7 +34,8 @@ std::expected<std::shared_ptr<commands::DbState>, std::string> open_store(
     auto connection = db::open_database((folder / database_file_name).string());
     if (!connection) return std::unexpected(connection.error());
     // On failure the connection is closed as it goes out of scope here.
-    if (auto schema = db::db_init_schema(*connection); !schema) return std::unexpected(schema.error());
+    if (auto schema = db::db_init_schema(*connection); !schema)
+        return std::unexpected(schema.error());
     return std::make_shared<commands::DbState>(std::move(*connection));
 }
 
@@ -59,7 +62,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     if (notifications == nullptr || !notifications->notifier()) {
         return std::unexpected(std::string("the desktop-notification component is not running"));
     }
-    auto scheduler = scheduler::start_scheduler(*db, notifications->notifier());
+    auto scheduler = scheduler::start_scheduler(*db, notifications->notifier(),
+                                                reminder_timing_from_environment());
     if (!scheduler) {
         // A reminder thread that cannot start is fatal at once, like every start-up failure.
         std::fprintf(stderr, "%s\n", scheduler.error().c_str());

@@ -37,7 +37,7 @@ struct Registrations {
 
 // Interface thread only. The shell takes every registration at once when it builds.
 class Builder {
-public:
+  public:
     Builder& add_component(std::unique_ptr<Component> component) {
         registrations_.components.push_back(std::move(component));
         return *this;
@@ -58,7 +58,7 @@ public:
 
     Registrations take() && { return std::move(registrations_); }
 
-private:
+  private:
     Registrations registrations_;
 };
 

@@ -70,7 +70,8 @@ void CallRouter::route(const CallSource& source, BridgeCall call,
             route_platform(source, call, reply);
             return;
         }
-        bool taken = handler_ && handler_(app_, CommandCall{name, std::move(call.args), Reply(reply)});
+        bool taken =
+            handler_ && handler_(app_, CommandCall{name, std::move(call.args), Reply(reply)});
         if (!taken) reply->settle(false, not_found(name));
     } catch (const std::exception& error) {
         // Meant: an escaping exception is a fault of the command; the page still gets an answer.
@@ -82,8 +83,8 @@ void CallRouter::route(const CallSource& source, BridgeCall call,
 
 void CallRouter::route_platform(const CallSource& source, BridgeCall& call,
                                 const std::shared_ptr<ReplyTarget>& reply) {
-    if (auto allowed = authorize_platform_command(*services_.grants, call.name, source.window_label,
-                                                  true);
+    if (auto allowed =
+            authorize_platform_command(*services_.grants, call.name, source.window_label, true);
         !allowed) {
         reply->settle(false, allowed.error());
         return;

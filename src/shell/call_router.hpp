@@ -35,15 +35,16 @@ struct CallSource {
 std::string foreign_origin_text(std::string_view command, std::string_view page_uri);
 
 class CallRouter {
-public:
+  public:
     CallRouter(AppHandle app, PlatformServices services, CommandHandler handler,
                NotFoundText not_found_text);
 
     // Interface thread only. Settles `reply` exactly once: now, or later through the command
     // handler that took the call.
-    void route(const CallSource& source, BridgeCall call, const std::shared_ptr<ReplyTarget>& reply);
+    void route(const CallSource& source, BridgeCall call,
+               const std::shared_ptr<ReplyTarget>& reply);
 
-private:
+  private:
     void route_platform(const CallSource& source, BridgeCall& call,
                         const std::shared_ptr<ReplyTarget>& reply);
     std::string not_found(std::string_view name) const;

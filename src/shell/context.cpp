@@ -8,7 +8,8 @@ namespace velmor::shell {
 namespace {
 
 // A numeric identifier: digits only, no leading zero unless it is "0".
-std::expected<std::uint64_t, std::string> read_number(std::string_view part, std::string_view text) {
+std::expected<std::uint64_t, std::string> read_number(std::string_view part,
+                                                      std::string_view text) {
     std::uint64_t value = 0;
     const bool leading_zero = part.size() > 1 && part.front() == '0';
     auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);

@@ -1,10 +1,10 @@
 // Origin rules of the embedded pages, on GLib's URI parser.
 #include "shell/embedded_origin.hpp"
 
+#include <glib.h>
+
 #include <array>
 #include <memory>
-
-#include <glib.h>
 
 namespace velmor::shell {
 
@@ -40,8 +40,8 @@ bool is_embedded_origin(std::string_view uri) {
 std::expected<std::string, std::string> start_address(std::string_view url) {
     const std::string root = embedded_origin() + "/";
     if (url == "index.html") return root;
-    const std::string refused = "window url must be a path inside the embedded files: " +
-                                std::string(url);
+    const std::string refused =
+        "window url must be a path inside the embedded files: " + std::string(url);
     const std::string path(url);
     if (g_uri_peek_scheme(path.c_str()) != nullptr) return std::unexpected(refused);
     GError* error = nullptr;

@@ -31,9 +31,11 @@ std::expected<std::uint64_t, std::string> EventBus::listen(const std::string& wi
     return id;
 }
 
-void EventBus::unlisten(const std::string& window_label, const std::string& event, std::uint64_t id) {
+void EventBus::unlisten(const std::string& window_label, const std::string& event,
+                        std::uint64_t id) {
     std::erase_if(listeners_, [&](const Listener& listener) {
-        return listener.id == id && listener.window_label == window_label && listener.event == event;
+        return listener.id == id && listener.window_label == window_label &&
+               listener.event == event;
     });
 }
 
@@ -47,7 +49,8 @@ std::vector<EventDelivery> EventBus::deliveries(std::string_view event,
     std::vector<EventDelivery> result;
     for (const auto& listener : listeners_) {
         if (listener.event != event) continue;
-        nlohmann::json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
+        nlohmann::json message{
+            {"event", listener.event}, {"id", listener.id}, {"payload", payload}};
         std::string script = "window." + std::string(event_delivery_function) + "(" +
                              std::to_string(listener.handler) + ", " + to_json_text(message) + ");";
         result.push_back({listener.window_label, std::move(script)});

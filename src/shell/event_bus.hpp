@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace velmor::shell {
 
@@ -20,7 +19,7 @@ struct EventDelivery {
 
 // Interface thread only.
 class EventBus {
-public:
+  public:
     // Subscribes handler number `handler` of the page in window `window_label` to `event`;
     // answers the subscription's id. Event names use a-z, A-Z, 0-9, '-', '/', ':' and '_'.
     std::expected<std::uint64_t, std::string> listen(const std::string& window_label,
@@ -32,9 +31,10 @@ public:
     void forget_window(std::string_view window_label);
 
     // One delivery per subscription to `event`, in the order of subscription.
-    std::vector<EventDelivery> deliveries(std::string_view event, const nlohmann::json& payload) const;
+    std::vector<EventDelivery> deliveries(std::string_view event,
+                                          const nlohmann::json& payload) const;
 
-private:
+  private:
     struct Listener {
         std::uint64_t id;
         std::string window_label;

@@ -2,9 +2,8 @@
 // become U+FFFD) and, spliced into script, is always one complete literal.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace velmor::shell {
 

@@ -21,29 +21,32 @@ std::string invalid_args(std::string_view key, std::string_view argument, std::s
 }
 
 // The member `argument` of `args`, or the refusal text when it is absent.
-std::expected<const nlohmann::json*, std::string> member(std::string_view key, const nlohmann::json& args,
+std::expected<const nlohmann::json*, std::string> member(std::string_view key,
+                                                         const nlohmann::json& args,
                                                          std::string_view argument) {
     if (args.is_object()) {
         auto found = args.find(argument);
         if (found != args.end()) return &*found;
     }
-    return std::unexpected(invalid_args(key, argument,
-                                        "command " + std::string(key) + " missing required key " +
-                                            std::string(argument)));
+    return std::unexpected(invalid_args(
+        key, argument,
+        "command " + std::string(key) + " missing required key " + std::string(argument)));
 }
 
-std::expected<std::string, std::string> text_argument(std::string_view key, const nlohmann::json& args,
+std::expected<std::string, std::string> text_argument(std::string_view key,
+                                                      const nlohmann::json& args,
                                                       std::string_view argument) {
     auto value = member(key, args, argument);
     if (!value) return std::unexpected(value.error());
     if (!(*value)->is_string()) {
-        return std::unexpected(invalid_args(key, argument,
-                                            "expected a string, found " + std::string((*value)->type_name())));
+        return std::unexpected(invalid_args(
+            key, argument, "expected a string, found " + std::string((*value)->type_name())));
     }
     return (*value)->get<std::string>();
 }
 
-std::expected<std::uint64_t, std::string> id_argument(std::string_view key, const nlohmann::json& args,
+std::expected<std::uint64_t, std::string> id_argument(std::string_view key,
+                                                      const nlohmann::json& args,
                                                       std::string_view argument) {
     auto value = member(key, args, argument);
     if (!value) return std::unexpected(value.error());
@@ -51,8 +54,9 @@ std::expected<std::uint64_t, std::string> id_argument(std::string_view key, cons
         (*value)->is_number_unsigned() ||
         ((*value)->is_number_integer() && (*value)->get<std::int64_t>() >= 0);
     if (!whole_and_not_negative) {
-        return std::unexpected(invalid_args(key, argument, "expected a non-negative integer, found " +
-                                                               std::string((*value)->type_name())));
+        return std::unexpected(invalid_args(
+            key, argument,
+            "expected a non-negative integer, found " + std::string((*value)->type_name())));
     }
     return (*value)->get<std::uint64_t>();
 }
@@ -87,7 +91,8 @@ PlatformResult set_focus(const PlatformServices& services, std::string_view key,
                          const nlohmann::json& args) {
     auto label = text_argument(key, args, "label");
     if (!label) return std::unexpected(label.error());
-    if (auto done = services.backend->focus_window(*label); !done) return std::unexpected(done.error());
+    if (auto done = services.backend->focus_window(*label); !done)
+        return std::unexpected(done.error());
     return nlohmann::json(nullptr);
 }
 
@@ -95,7 +100,8 @@ PlatformResult close(const PlatformServices& services, std::string_view key, con
                      const nlohmann::json& args) {
     auto label = text_argument(key, args, "label");
     if (!label) return std::unexpected(label.error());
-    if (auto done = services.backend->close_window(*label); !done) return std::unexpected(done.error());
+    if (auto done = services.backend->close_window(*label); !done)
+        return std::unexpected(done.error());
     return nlohmann::json(nullptr);
 }
 
@@ -126,7 +132,8 @@ PlatformResult open_url(const PlatformServices& services, std::string_view key, 
         return std::unexpected(with ? allowed.error() + " with " + *with : allowed.error());
     }
     if (with) {
-        return std::unexpected("Opening an address with a named program is not supported: " + *with);
+        return std::unexpected("Opening an address with a named program is not supported: " +
+                               *with);
     }
     if (auto opened = services.open_url(*url); !opened) return std::unexpected(opened.error());
     return nlohmann::json(nullptr);
@@ -142,8 +149,8 @@ PlatformResult app_version(const PlatformServices& services, std::string_view, c
     return nlohmann::json(services.identity.version);
 }
 
-PlatformResult app_identifier(const PlatformServices& services, std::string_view, const std::string&,
-                              const nlohmann::json&) {
+PlatformResult app_identifier(const PlatformServices& services, std::string_view,
+                              const std::string&, const nlohmann::json&) {
     return nlohmann::json(services.identity.identifier);
 }
 

@@ -1,9 +1,9 @@
 // A joined POSIX thread with an explicit stack size.
 #include "shell/sized_thread.hpp"
 
-#include <cstring>
-
 #include <pthread.h>
+
+#include <cstring>
 
 namespace velmor::shell {
 
@@ -23,7 +23,7 @@ void* thread_entry(void* argument) {
 }
 
 class ThreadAttributes {
-public:
+  public:
     ThreadAttributes() { ok_ = pthread_attr_init(&attributes_) == 0; }
     ~ThreadAttributes() {
         if (ok_) pthread_attr_destroy(&attributes_);
@@ -33,7 +33,7 @@ public:
     bool ok() const { return ok_; }
     pthread_attr_t* get() { return &attributes_; }
 
-private:
+  private:
     pthread_attr_t attributes_{};
     bool ok_ = false;
 };

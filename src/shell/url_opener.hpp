@@ -10,7 +10,7 @@
 namespace velmor::shell {
 
 class UrlOpener : public Component {
-public:
+  public:
     enum class LinkInterception { off, on };
 
     explicit UrlOpener(LinkInterception interception) : interception_(interception) {}
@@ -21,7 +21,7 @@ public:
     // Whether the shell adds the link-interception script to every page.
     bool intercepts_links() const { return interception_ == LinkInterception::on; }
 
-private:
+  private:
     LinkInterception interception_;
 };
 

@@ -79,12 +79,14 @@ std::expected<void, std::string> read(WindowDefinition& definition, const Proper
             definition.*member = number;
             return {};
         }
-        std::expected<void, std::string> operator()(std::optional<bool> WindowDefinition::*member) const {
+        std::expected<void, std::string> operator()(
+            std::optional<bool> WindowDefinition::*member) const {
             if (value.is_null()) {
                 definition.*member = std::nullopt;
                 return {};
             }
-            if (!value.is_boolean()) return std::unexpected(invalid(property.key, "a boolean or null"));
+            if (!value.is_boolean())
+                return std::unexpected(invalid(property.key, "a boolean or null"));
             definition.*member = value.get<bool>();
             return {};
         }
@@ -99,20 +101,23 @@ bool is_label_character(char c) {
 
 }  // namespace
 
-std::expected<WindowDefinition, std::string> window_definition_from_json(const nlohmann::json& value) {
-    if (!value.is_object()) return std::unexpected(std::string("window options must be a JSON object"));
+std::expected<WindowDefinition, std::string> window_definition_from_json(
+    const nlohmann::json& value) {
+    if (!value.is_object())
+        return std::unexpected(std::string("window options must be a JSON object"));
     WindowDefinition definition;
     for (const auto& property : properties) {
         auto found = value.find(property.key);
         if (found == value.end()) continue;
-        if (auto done = read(definition, property, *found); !done) return std::unexpected(done.error());
+        if (auto done = read(definition, property, *found); !done)
+            return std::unexpected(done.error());
     }
     bool label_ok = !definition.label.empty();
     for (char c : definition.label) label_ok = label_ok && is_label_character(c);
     if (!label_ok) {
-        return std::unexpected(std::string(
-            "invalid window label `" + definition.label +
-            "`: use one or more of a-z, A-Z, 0-9, '-', '/', ':' and '_'"));
+        return std::unexpected(
+            std::string("invalid window label `" + definition.label +
+                        "`: use one or more of a-z, A-Z, 0-9, '-', '/', ':' and '_'"));
     }
     return definition;
 }

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/single_instance/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace velmor::single_instance {
 namespace {

@@ -10,10 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "platform/single_instance/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/single_instance/handover_message.hpp"
 
 namespace velmor::single_instance {
+
+using common::ErrorPtr;
+using common::NodeInfoPtr;
+using common::ObjectPtr;
+using common::VariantPtr;
 
 class HandoverListener {
   public:

@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/tray/icon_pixmap.hpp"
 #include "platform/tray/menu_entry.hpp"
 
 namespace velmor::tray {
+
+using common::ErrorPtr;
+using common::NodeInfoPtr;
+using common::ObjectPtr;
+using common::VariantPtr;
 
 class TrayMenu;
 

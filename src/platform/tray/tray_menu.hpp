@@ -12,10 +12,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/tray/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 #include "platform/tray/menu_entry.hpp"
 
 namespace velmor::tray {
+
+using common::ErrorPtr;
+using common::NodeInfoPtr;
+using common::ObjectPtr;
+using common::VariantPtr;
 
 class TrayMenu {
   public:

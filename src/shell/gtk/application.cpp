@@ -2,13 +2,13 @@
 // build, then (when the loop is ready) the configured windows, then the setup hook.
 #include "shell/gtk/application.hpp"
 
+#include <gtk/gtk.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-
-#include <gtk/gtk.h>
-#include <unistd.h>
 
 #include "shell/gtk/gtk_backend.hpp"
 #include "shell/url_opener.hpp"
@@ -38,7 +38,8 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     if (context.embedded.assets == nullptr) {
         return std::unexpected(std::string("the embedded interface files are missing"));
     }
-    if (!context.access_grants) return std::unexpected(std::string("the access grants are missing"));
+    if (!context.access_grants)
+        return std::unexpected(std::string("the access grants are missing"));
 
     // GTK takes its own options out of a copy; the program keeps its full command line.
     std::vector<std::string> gtk_arguments = arguments;
@@ -53,7 +54,8 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
 
     auto registrations = std::move(builder).take();
     BackendOptions options;
-    options.automation = std::find(arguments.begin(), arguments.end(), automation_flag) != arguments.end();
+    options.automation =
+        std::find(arguments.begin(), arguments.end(), automation_flag) != arguments.end();
     options.intercept_links = opener_intercepts_links(registrations.components);
 
     std::unique_ptr<Application> app(new Application());

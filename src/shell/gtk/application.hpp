@@ -18,7 +18,7 @@ class GtkBackend;
 inline constexpr const char* automation_flag = "--automation";
 
 class Application {
-public:
+  public:
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -29,7 +29,7 @@ public:
     // line to standard error and ends it with 101.
     [[noreturn]] void run();
 
-private:
+  private:
     friend std::expected<std::unique_ptr<Application>, std::string> build_application(
         Builder builder, ShellContext context, std::vector<std::string> arguments);
     Application() = default;

@@ -2,11 +2,11 @@
 // status 200, with its content type, no content security policy and no caching.
 #include "shell/gtk/embedded_scheme.hpp"
 
+#include <libsoup/soup.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <libsoup/soup.h>
 
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -42,7 +42,8 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto size = body->size();
     const auto* bytes_start = body->data();
     GBytes* bytes = g_bytes_new_with_free_func(
-        bytes_start, size, [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
+        bytes_start, size,
+        [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
         body.release());
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);

@@ -1,15 +1,15 @@
 // A pointer that owns one reference to a GObject and drops it when it goes.
 #pragma once
 
-#include <utility>
-
 #include <glib-object.h>
+
+#include <utility>
 
 namespace velmor::shell::gtk {
 
 template <typename T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     // Takes over a reference the caller owns (a "transfer full" result).
     static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
@@ -37,7 +37,7 @@ public:
         object_ = object;
     }
 
-private:
+  private:
     explicit GObjectPtr(T* object) : object_(object) {}
     T* object_ = nullptr;
 };

@@ -36,8 +36,9 @@ std::string user_folder(const char* base, const std::string& identifier, const c
 // The raw RGBA image as a pixbuf over the constant data itself: nothing is decoded or copied.
 GObjectPtr<GdkPixbuf> icon_pixbuf(std::span<const std::uint8_t> rgba) {
     if (rgba.size() != icon_side * icon_side * 4) return {};
-    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-        rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon_side, icon_side, icon_side * 4, nullptr, nullptr));
+    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB,
+                                                                 TRUE, 8, icon_side, icon_side,
+                                                                 icon_side * 4, nullptr, nullptr));
 }
 
 void run_posted(gpointer data) {
@@ -61,8 +62,7 @@ struct GtkBackend::WebWindow {
 
 GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
                        Registrations& registrations, BackendOptions options)
-    : core_(core),
-      app_(core),
+    : app_(std::move(core)),
       interface_thread_(std::this_thread::get_id()),
       options_(options),
       identity_{context.config.product_name, context.config.version, context.config.identifier},
@@ -70,10 +70,13 @@ GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& contex
       window_event_handler_(std::move(registrations.window_event_handler)),
       icon_(icon_pixbuf(context.default_window_icon)) {
     // The web views keep their data under the user's data folder, kept between runs.
-    const std::string data_dir = user_folder(g_get_user_data_dir(), identity_.identifier, "webview");
-    const std::string cache_dir = user_folder(g_get_user_cache_dir(), identity_.identifier, "webview");
-    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    const std::string data_dir =
+        user_folder(g_get_user_data_dir(), identity_.identifier, "webview");
+    const std::string cache_dir =
+        user_folder(g_get_user_cache_dir(), identity_.identifier, "webview");
+    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
     web_context_ = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     // The pages come from memory; a cache would only cost memory.
@@ -81,7 +84,8 @@ GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& contex
     register_embedded_scheme(web_context_.get(), *context.embedded.assets);
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
-        g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+        g_signal_connect(web_context_.get(), "automation-started",
+                         G_CALLBACK(on_automation_started), this);
     }
 
     PlatformServices services{this, &events_, context.access_grants.get(), identity_,
@@ -138,7 +142,8 @@ GtkBackend::WebWindow* GtkBackend::find(const std::string& label) const {
     return nullptr;
 }
 
-std::expected<GtkBackend::WebWindow*, std::string> GtkBackend::require(const std::string& label) const {
+std::expected<GtkBackend::WebWindow*, std::string> GtkBackend::require(
+    const std::string& label) const {
     auto* window = find(label);
     if (window == nullptr) return std::unexpected(no_window_text(label));
     return window;
@@ -255,9 +260,9 @@ WebKitUserContentManager* GtkBackend::make_content_manager(WebWindow& window) {
     const std::string pattern = embedded_origin() + "/*";
     const char* allowed[] = {pattern.c_str(), nullptr};
     auto add_script = [&](const std::string& source) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     };
@@ -284,8 +289,13 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     auto* content = make_content_manager(*window);
 
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-    webkit_settings_set_enable_developer_extras(settings.get(), definition.devtools.value_or(false));
+    webkit_settings_set_enable_developer_extras(settings.get(),
+                                                definition.devtools.value_or(false));
     webkit_settings_set_enable_javascript(settings.get(), !definition.javascript_disabled);
+    // The pages are plain forms and lists: drawing them without GPU compositing halves the idle
+    // memory of the process tree and shortens the start to first paint (see bench/start_memory.sh).
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     window->view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager", content,
         "settings", settings.get(), "is-ephemeral", definition.incognito ? TRUE : FALSE,
@@ -359,22 +369,22 @@ gboolean GtkBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     const bool user_requested = new_window || webkit_navigation_action_is_user_gesture(navigation);
     switch (judge_navigation(uri != nullptr ? uri : "", user_requested)) {
-    case NavigationVerdict::load:
-        // The program opens no window for a page's request; its own windows come from commands.
-        if (new_window) {
+        case NavigationVerdict::load:
+            // The program opens no window for a page's request; its own windows come from commands.
+            if (new_window) {
+                webkit_policy_decision_ignore(decision);
+            } else {
+                webkit_policy_decision_use(decision);
+            }
+            break;
+        case NavigationVerdict::open_externally:
             webkit_policy_decision_ignore(decision);
-        } else {
-            webkit_policy_decision_use(decision);
-        }
-        break;
-    case NavigationVerdict::open_externally:
-        webkit_policy_decision_ignore(decision);
-        // Meant: a browser that cannot be started changes nothing in the program.
-        (void)open_in_default_browser(uri);
-        break;
-    case NavigationVerdict::refuse:
-        webkit_policy_decision_ignore(decision);
-        break;
+            // Meant: a browser that cannot be started changes nothing in the program.
+            (void)open_in_default_browser(uri);
+            break;
+        case NavigationVerdict::refuse:
+            webkit_policy_decision_ignore(decision);
+            break;
     }
     return TRUE;
 }

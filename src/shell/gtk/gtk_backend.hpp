@@ -2,6 +2,8 @@
 // content manager, page calls through the bridge, events to the pages and the exit request.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <webkit2/webkit2.h>
 
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
@@ -31,10 +31,10 @@ struct BackendOptions {
 };
 
 class GtkBackend final : public Backend {
-public:
+  public:
     // Interface thread (the process's main thread), after GTK is initialised.
-    GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context, Registrations& registrations,
-               BackendOptions options);
+    GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
+               Registrations& registrations, BackendOptions options);
     ~GtkBackend() override;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
@@ -57,7 +57,7 @@ public:
     // Interface thread only. Ends the event loop with `code`.
     void quit_loop(int code);
 
-private:
+  private:
     struct WebWindow;
 
     bool on_interface_thread() const { return std::this_thread::get_id() == interface_thread_; }
@@ -80,13 +80,12 @@ private:
                                       WebKitScriptMessageReply* reply, gpointer data);
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                       gpointer data);
-    static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session, gpointer data);
+    static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession* session,
+                                                        gpointer data);
 
-    std::shared_ptr<AppCore> core_;
     AppHandle app_;
     std::thread::id interface_thread_;
     BackendOptions options_;
-    std::string bridge_source_prefix_;
     AppIdentity identity_;
     SemanticVersion version_;
     WindowEventHandler window_event_handler_;

@@ -17,7 +17,8 @@ struct Answer {
 gboolean deliver(gpointer data) {
     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
     if (answer->ok) {
-        auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(answer->context, answer->text.c_str()));
+        auto value = GObjectPtr<JSCValue>::adopt(
+            jsc_value_new_string(answer->context, answer->text.c_str()));
         webkit_script_message_reply_return_value(answer->reply, value.get());
     } else {
         webkit_script_message_reply_return_error_message(answer->reply, answer->text.c_str());
@@ -28,7 +29,7 @@ gboolean deliver(gpointer data) {
 }
 
 class PageReply {
-public:
+  public:
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(static_cast<JSCContext*>(g_object_ref(context))),
@@ -42,12 +43,12 @@ public:
 
     // Any thread. Posting even from the interface thread keeps the GObjects on that thread only.
     void finish(bool ok, std::string text) {
-        auto* answer = new Answer{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), ok,
-                                  std::move(text)};
+        auto* answer = new Answer{std::exchange(reply_, nullptr), std::exchange(context_, nullptr),
+                                  ok, std::move(text)};
         g_idle_add_full(G_PRIORITY_DEFAULT, deliver, answer, nullptr);
     }
 
-private:
+  private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     std::string command_;
@@ -57,7 +58,8 @@ private:
 
 std::shared_ptr<ReplyTarget> make_page_reply(WebKitScriptMessageReply* reply, JSCValue* message,
                                              std::string command) {
-    auto page = std::make_shared<PageReply>(reply, jsc_value_get_context(message), std::move(command));
+    auto page =
+        std::make_shared<PageReply>(reply, jsc_value_get_context(message), std::move(command));
     return std::make_shared<ReplyTarget>(
         [page](bool ok, std::string text) { page->finish(ok, std::move(text)); });
 }

@@ -2,10 +2,10 @@
 // interface thread; a call dropped without an answer is rejected, so no page waits forever.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <memory>
 #include <string>
-
-#include <webkit2/webkit2.h>
 
 #include "shell/command_call.hpp"
 

@@ -30,14 +30,14 @@ std::string text_of(GError* error) {
     return text;
 }
 
-std::expected<tray::VariantPtr, std::string> call_daemon(GDBusConnection* connection,
+std::expected<common::VariantPtr, std::string> call_daemon(GDBusConnection* connection,
                                                          const char* method, GVariant* parameters) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
         parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply == nullptr) return std::unexpected(text_of(error));
-    return tray::VariantPtr(reply);
+    return common::VariantPtr(reply);
 }
 
 std::string string_in(GVariant* dictionary, const char* key, const char* fallback) {
@@ -110,7 +110,7 @@ bool TrayHost::wait_for_registrations(std::size_t count, std::chrono::millisecon
     return pump_until([&] { return registrations_.size() >= count; }, timeout);
 }
 
-std::expected<tray::VariantPtr, std::string> TrayHost::call(
+std::expected<common::VariantPtr, std::string> TrayHost::call(
     const std::string& bus_name, const std::string& path, const std::string& interface,
     const std::string& method, GVariant* parameters, const GVariantType* reply_type) {
     struct Pending {
@@ -135,17 +135,17 @@ std::expected<tray::VariantPtr, std::string> TrayHost::call(
     if (pending.reply == nullptr) {
         return std::unexpected("tray host: " + method + " failed: " + text_of(pending.error));
     }
-    return tray::VariantPtr(pending.reply);
+    return common::VariantPtr(pending.reply);
 }
 
-std::expected<tray::VariantPtr, std::string> TrayHost::property(const RegisteredItem& item,
+std::expected<common::VariantPtr, std::string> TrayHost::property(const RegisteredItem& item,
                                                                 const std::string& name) {
     auto reply = call(item.bus_name, item.path, "org.freedesktop.DBus.Properties", "Get",
                       g_variant_new("(ss)", item_interface, name.c_str()), G_VARIANT_TYPE("(v)"));
     if (!reply) return std::unexpected(reply.error());
     GVariant* value = nullptr;
     g_variant_get(reply->get(), "(v)", &value);
-    return tray::VariantPtr(value);
+    return common::VariantPtr(value);
 }
 
 std::expected<std::string, std::string> TrayHost::string_property(const RegisteredItem& item,
@@ -238,21 +238,21 @@ std::expected<std::vector<MenuLayoutEntry>, std::string> TrayHost::menu_layout(
     guint32 revision = 0;
     GVariant* root = nullptr;
     g_variant_get(reply->get(), "(u@(ia{sv}av))", &revision, &root);
-    tray::VariantPtr owned_root(root);
-    tray::VariantPtr children(g_variant_get_child_value(root, 2));
+    common::VariantPtr owned_root(root);
+    common::VariantPtr children(g_variant_get_child_value(root, 2));
 
     std::vector<MenuLayoutEntry> entries;
     GVariantIter iter;
     g_variant_iter_init(&iter, children.get());
     GVariant* boxed = nullptr;
     while (g_variant_iter_next(&iter, "v", &boxed)) {
-        tray::VariantPtr child(boxed);
+        common::VariantPtr child(boxed);
         gint id = 0;
         GVariant* properties = nullptr;
         GVariant* grandchildren = nullptr;
         g_variant_get(child.get(), "(i@a{sv}@av)", &id, &properties, &grandchildren);
-        tray::VariantPtr owned_properties(properties);
-        tray::VariantPtr owned_grandchildren(grandchildren);
+        common::VariantPtr owned_properties(properties);
+        common::VariantPtr owned_grandchildren(grandchildren);
         entries.push_back({id, string_in(properties, "type", ""),
                            string_in(properties, "label", ""), bool_in(properties, "enabled", true),
                            bool_in(properties, "visible", true)});

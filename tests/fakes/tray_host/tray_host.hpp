@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray/glib_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace velmor::fakes {
+
+using common::ErrorPtr;
+using common::NodeInfoPtr;
+using common::ObjectPtr;
+using common::VariantPtr;
 
 // An item as it registered: the text it sent and where it is on the bus.
 struct RegisteredItem {
@@ -84,10 +89,10 @@ class TrayHost {
 
   private:
     TrayHost() = default;
-    std::expected<tray::VariantPtr, std::string> call(
+    std::expected<common::VariantPtr, std::string> call(
         const std::string& bus_name, const std::string& path, const std::string& interface,
         const std::string& method, GVariant* parameters, const GVariantType* reply_type);
-    std::expected<tray::VariantPtr, std::string> property(const RegisteredItem& item,
+    std::expected<common::VariantPtr, std::string> property(const RegisteredItem& item,
                                                           const std::string& name);
     std::expected<std::string, std::string> menu_path(const RegisteredItem& item);
 
@@ -98,8 +103,8 @@ class TrayHost {
                                      const gchar* interface, const gchar* property, GError** error,
                                      gpointer self);
 
-    tray::ObjectPtr<GDBusConnection> connection_;
-    tray::NodeInfoPtr node_info_;
+    common::ObjectPtr<GDBusConnection> connection_;
+    common::NodeInfoPtr node_info_;
     guint registration_id_ = 0;
     bool owns_name_ = false;
     std::vector<RegisteredItem> registrations_;

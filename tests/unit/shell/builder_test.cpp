@@ -8,7 +8,7 @@ namespace {
 using namespace velmor::shell;
 
 class Recording final : public Component {
-public:
+  public:
     Recording(std::string name, std::vector<std::string>& log,
               std::expected<ComponentOutcome, std::string> outcome = ComponentOutcome::go_on)
         : name_(std::move(name)), log_(log), outcome_(std::move(outcome)) {}
@@ -18,7 +18,7 @@ public:
     }
     void shut_down() override { log_.push_back("stop " + name_); }
 
-private:
+  private:
     std::string name_;
     std::vector<std::string>& log_;
     std::expected<ComponentOutcome, std::string> outcome_;
@@ -33,10 +33,18 @@ struct Case {
 
 TEST(Components, StartInOrderStopAtAHandOverOrAFailureAndShutDownInReverse) {
     const Case cases[] = {
-        {"all go on", ComponentOutcome::go_on,
-         {"start a", "start b", "start c", "stop c", "stop b", "stop a"}, 3},
-        {"second instance", ComponentOutcome::exit_now, {"start a", "start b", "stop b", "stop a"}, 2},
-        {"failure", std::unexpected(std::string("cannot")), {"start a", "start b", "stop b", "stop a"}, 2},
+        {"all go on",
+         ComponentOutcome::go_on,
+         {"start a", "start b", "start c", "stop c", "stop b", "stop a"},
+         3},
+        {"second instance",
+         ComponentOutcome::exit_now,
+         {"start a", "start b", "stop b", "stop a"},
+         2},
+        {"failure",
+         std::unexpected(std::string("cannot")),
+         {"start a", "start b", "stop b", "stop a"},
+         2},
     };
     for (const auto& c : cases) {
         std::vector<std::string> log;
@@ -65,7 +73,8 @@ TEST(Builder, HandsOverEveryRegistration) {
                     [](std::string_view name) { return std::string(name); });
     auto taken = std::move(builder).take();
     EXPECT_EQ(taken.components.size(), 1u);
-    EXPECT_TRUE(taken.window_event_handler && taken.setup_hook && taken.command_handler && taken.not_found_text);
+    EXPECT_TRUE(taken.window_event_handler && taken.setup_hook && taken.command_handler &&
+                taken.not_found_text);
     EXPECT_EQ(taken.not_found_text("x"), "x");
 }
 

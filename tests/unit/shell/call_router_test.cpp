@@ -17,7 +17,7 @@ using nlohmann::json;
 
 // Windows by label, with what was asked of them.
 class FakeBackend final : public Backend {
-public:
+  public:
     std::vector<std::string> labels{"main"};
     std::vector<std::string> focused;
     std::vector<std::string> closed;
@@ -29,9 +29,15 @@ public:
     bool has_window(const std::string& label) override {
         return std::find(labels.begin(), labels.end(), label) != labels.end();
     }
-    std::expected<void, std::string> show_window(const std::string& label) override { return check(label); }
-    std::expected<void, std::string> hide_window(const std::string& label) override { return check(label); }
-    std::expected<void, std::string> unminimize_window(const std::string& label) override { return check(label); }
+    std::expected<void, std::string> show_window(const std::string& label) override {
+        return check(label);
+    }
+    std::expected<void, std::string> hide_window(const std::string& label) override {
+        return check(label);
+    }
+    std::expected<void, std::string> unminimize_window(const std::string& label) override {
+        return check(label);
+    }
     std::expected<void, std::string> focus_window(const std::string& label) override {
         if (auto found = check(label); !found) return found;
         focused.push_back(label);
@@ -50,7 +56,7 @@ public:
         return {};
     }
 
-private:
+  private:
     std::expected<void, std::string> check(const std::string& label) {
         if (has_window(label)) return {};
         return std::unexpected("no window " + label);
@@ -64,27 +70,32 @@ struct Settled {
 };
 
 class CallRouterTest : public testing::Test {
-protected:
+  protected:
     CallRouterTest() : core_(std::make_shared<AppCore>()), grants_(*build_access_grant_table()) {
         core_->backend = &backend_;
     }
 
     CallRouter router(CommandHandler handler = {}) {
-        PlatformServices services{&backend_, &events_, &grants_, {"velmor", "0.3.2", "com.velmor.app"},
-                                  [this](const std::string& url) -> std::expected<void, std::string> {
-                                      opened_.push_back(url);
-                                      if (url.find("broken") != std::string::npos) {
-                                          return std::unexpected(std::string("no handler"));
-                                      }
-                                      return {};
-                                  }};
-        return CallRouter(AppHandle(core_), std::move(services), std::move(handler),
-                          [](std::string_view name) { return "Command " + std::string(name) + " not found"; });
+        PlatformServices services{
+            &backend_,
+            &events_,
+            &grants_,
+            {"velmor", "0.3.2", "com.velmor.app"},
+            [this](const std::string& url) -> std::expected<void, std::string> {
+                opened_.push_back(url);
+                if (url.find("broken") != std::string::npos) {
+                    return std::unexpected(std::string("no handler"));
+                }
+                return {};
+            }};
+        return CallRouter(
+            AppHandle(core_), std::move(services), std::move(handler),
+            [](std::string_view name) { return "Command " + std::string(name) + " not found"; });
     }
 
     // Routes one call and answers how its reply was settled.
-    Settled call(CallRouter& router, const std::string& label, const std::string& name, CommandArgs args,
-                 const std::string& page = "velmor://localhost/") {
+    Settled call(CallRouter& router, const std::string& label, const std::string& name,
+                 CommandArgs args, const std::string& page = "velmor://localhost/") {
         auto settled = std::make_shared<Settled>();
         auto reply = std::make_shared<ReplyTarget>([settled](bool ok, std::string text) {
             ++settled->count;
@@ -126,16 +137,19 @@ TEST_F(CallRouterTest, AnswersPlatformCommandsUnderTheGrants) {
         {"about", "plugin:opener|open_url", R"({"url":"https://example.invalid"})", false,
          "Command plugin:opener|open_url" + denied},
         {"main2", "plugin:app|name", "{}", false, "Command plugin:app|name" + denied},
-        {"main", "plugin:window|show", R"({"label":"main"})", false, "Command plugin:window|show" + denied},
+        {"main", "plugin:window|show", R"({"label":"main"})", false,
+         "Command plugin:window|show" + denied},
         {"main", "plugin:unknown|thing", "{}", false, "Command plugin:unknown|thing" + denied},
         // Granted, but the shell has no such command.
         {"main", "plugin:path|join", "{}", false, "Command plugin:path|join not found"},
         {"main", "plugin:window|set_focus", R"({"label":"nobody"})", false, "no window nobody"},
         {"main", "plugin:window|set_focus", "{}", false,
-         "invalid args `label` for command `plugin:window|set_focus`: command plugin:window|set_focus "
+         "invalid args `label` for command `plugin:window|set_focus`: command "
+         "plugin:window|set_focus "
          "missing required key label"},
         {"main", "plugin:window|set_focus", R"({"label":1})", false,
-         "invalid args `label` for command `plugin:window|set_focus`: expected a string, found number"},
+         "invalid args `label` for command `plugin:window|set_focus`: expected a string, found "
+         "number"},
     };
     for (const auto& c : cases) {
         auto settled = call(routes, c.label, c.name, json::parse(c.args));
@@ -151,7 +165,8 @@ TEST_F(CallRouterTest, AnswersPlatformCommandsUnderTheGrants) {
 TEST_F(CallRouterTest, ClosesAndFocusesWindowsByLabel) {
     auto routes = router();
     backend_.labels = {"main", "about"};
-    EXPECT_EQ(call(routes, "main", "plugin:window|set_focus", json{{"label", "about"}}).text, "null");
+    EXPECT_EQ(call(routes, "main", "plugin:window|set_focus", json{{"label", "about"}}).text,
+              "null");
     EXPECT_EQ(call(routes, "about", "plugin:window|close", json{{"label", "about"}}).text, "null");
     EXPECT_EQ(backend_.focused, std::vector<std::string>{"about"});
     EXPECT_EQ(backend_.closed, std::vector<std::string>{"about"});
@@ -175,9 +190,10 @@ TEST_F(CallRouterTest, CreatesAWindowFromThePagesOptions) {
     auto bad = call(routes, "main", "plugin:webview|create_webview_window",
                     json::parse(R"({"options":{"label":"x","width":"wide"}})"));
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.text,
-              "invalid args `options` for command `plugin:webview|create_webview_window`: invalid window "
-              "option `width`: expected a number");
+    EXPECT_EQ(
+        bad.text,
+        "invalid args `options` for command `plugin:webview|create_webview_window`: invalid window "
+        "option `width`: expected a number");
     EXPECT_EQ(backend_.created.size(), 1u);
 }
 
@@ -192,10 +208,14 @@ TEST_F(CallRouterTest, OpensOnlyAddressesInsideTheScope) {
         {{{"url", "https://example.invalid/changelog"}}, true, "null"},
         {{{"url", "mailto:someone@example.invalid"}}, true, "null"},
         {{{"url", "file:///etc/passwd"}}, false, "Not allowed to open url file:///etc/passwd"},
-        {{{"url", "ftp://example.invalid/"}}, false, "Not allowed to open url ftp://example.invalid/"},
-        {{{"url", "file:///etc/passwd"}, {"with", "sh"}}, false,
+        {{{"url", "ftp://example.invalid/"}},
+         false,
+         "Not allowed to open url ftp://example.invalid/"},
+        {{{"url", "file:///etc/passwd"}, {"with", "sh"}},
+         false,
          "Not allowed to open url file:///etc/passwd with sh"},
-        {{{"url", "https://example.invalid/"}, {"with", "firefox"}}, false,
+        {{{"url", "https://example.invalid/"}, {"with", "firefox"}},
+         false,
          "Opening an address with a named program is not supported: firefox"},
         {{{"url", "https://broken.invalid/"}}, false, "no handler"},
     };
@@ -212,18 +232,22 @@ TEST_F(CallRouterTest, OpensOnlyAddressesInsideTheScope) {
 
 TEST_F(CallRouterTest, SubscribesThroughTheEventCommands) {
     auto routes = router();
-    auto listened = call(routes, "main", "plugin:event|listen",
-                         json{{"event", "update-available"}, {"target", {{"kind", "Any"}}}, {"handler", 3}});
+    auto listened =
+        call(routes, "main", "plugin:event|listen",
+             json{{"event", "update-available"}, {"target", {{"kind", "Any"}}}, {"handler", 3}});
     ASSERT_TRUE(listened.ok) << listened.text;
     ASSERT_EQ(events_.deliveries("update-available", nullptr).size(), 1u);
 
-    auto bad = call(routes, "main", "plugin:event|listen", json{{"event", "update-available"}, {"handler", -1}});
+    auto bad = call(routes, "main", "plugin:event|listen",
+                    json{{"event", "update-available"}, {"handler", -1}});
     EXPECT_EQ(bad.text,
-              "invalid args `handler` for command `plugin:event|listen`: expected a non-negative integer, "
+              "invalid args `handler` for command `plugin:event|listen`: expected a non-negative "
+              "integer, "
               "found number");
 
-    auto unlistened = call(routes, "main", "plugin:event|unlisten",
-                           json{{"event", "update-available"}, {"eventId", json::parse(listened.text)}});
+    auto unlistened =
+        call(routes, "main", "plugin:event|unlisten",
+             json{{"event", "update-available"}, {"eventId", json::parse(listened.text)}});
     EXPECT_EQ(unlistened.text, "null");
     EXPECT_TRUE(events_.deliveries("update-available", nullptr).empty());
 }
@@ -232,10 +256,12 @@ TEST_F(CallRouterTest, RefusesBytesForAPlatformCommandThatReadsArguments) {
     auto routes = router();
     auto settled = call(routes, "main", "plugin:window|set_focus", std::vector<std::uint8_t>{1, 2});
     EXPECT_EQ(settled.text,
-              "invalid args `label` for command `plugin:window|set_focus`: command plugin:window|set_focus "
+              "invalid args `label` for command `plugin:window|set_focus`: command "
+              "plugin:window|set_focus "
               "expected a value for key label but the IPC call used a bytes payload");
-    EXPECT_EQ(call(routes, "main", "plugin:window|get_all_windows", std::vector<std::uint8_t>{}).text,
-              R"(["main"])");
+    EXPECT_EQ(
+        call(routes, "main", "plugin:window|get_all_windows", std::vector<std::uint8_t>{}).text,
+        R"(["main"])");
 }
 
 TEST_F(CallRouterTest, HandsOwnCommandsToTheHandlerFromEitherWindow) {
@@ -265,13 +291,15 @@ TEST_F(CallRouterTest, RefusesEveryCallFromAPageOutsideTheEmbeddedOrigin) {
     for (const char* name : {"get_topics", "plugin:app|name"}) {
         auto settled = call(routes, "main", name, json::object(), "https://example.invalid/");
         EXPECT_FALSE(settled.ok);
-        EXPECT_EQ(settled.text, std::string("Command ") + name + " not allowed from page https://example.invalid/");
+        EXPECT_EQ(settled.text, std::string("Command ") + name +
+                                    " not allowed from page https://example.invalid/");
     }
     EXPECT_FALSE(reached);
 }
 
 TEST_F(CallRouterTest, AnswersACommandWhoseHandlerThrows) {
-    auto routes = router([](const AppHandle&, CommandCall) -> bool { throw std::runtime_error("boom"); });
+    auto routes =
+        router([](const AppHandle&, CommandCall) -> bool { throw std::runtime_error("boom"); });
     auto settled = call(routes, "main", "get_topics", json::object());
     EXPECT_EQ(settled.count, 1);
     EXPECT_FALSE(settled.ok);
@@ -300,7 +328,8 @@ TEST(BridgeMessage, ReadsCallsAndRefusesTheRest) {
 
     auto bytes = parse_bridge_message(R"({"command":"c","bytes":[0,127,255]})");
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->args), (std::vector<std::uint8_t>{0, 127, 255}));
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(bytes->args),
+              (std::vector<std::uint8_t>{0, 127, 255}));
 
     for (const char* text : {"", "[]", "{}", R"({"command":5})", R"({"command":"c","bytes":[256]})",
                              R"({"command":"c","bytes":[-1]})", R"({"command":"c","bytes":"ab"})",

@@ -32,7 +32,8 @@ TEST(EmbeddedOrigin, RefusesWindowAddressesThatLeaveTheOrigin) {
                             "javascript:alert(1)", "velmor://elsewhere/"}) {
         auto address = start_address(url);
         ASSERT_FALSE(address) << url << " gave " << *address;
-        EXPECT_EQ(address.error(), std::string("window url must be a path inside the embedded files: ") + url);
+        EXPECT_EQ(address.error(),
+                  std::string("window url must be a path inside the embedded files: ") + url);
     }
 }
 
@@ -80,7 +81,8 @@ TEST(EmbeddedOrigin, JudgesNavigations) {
         {"velmor://other/", true, NavigationVerdict::refuse},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(judge_navigation(c.uri, c.user_requested), c.verdict) << c.uri << " " << c.user_requested;
+        EXPECT_EQ(judge_navigation(c.uri, c.user_requested), c.verdict)
+            << c.uri << " " << c.user_requested;
     }
 }
 

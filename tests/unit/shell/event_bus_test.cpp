@@ -17,8 +17,8 @@ TEST(EventBus, DeliversToEverySubscriberWithItsHandlerAndId) {
     ASSERT_EQ(deliveries.size(), 2u);
     EXPECT_EQ(deliveries[0].window_label, "main");
     EXPECT_EQ(deliveries[0].script,
-              "window.__bridgeDeliver(4, {\"event\":\"update-available\",\"id\":" + std::to_string(*first) +
-                  ",\"payload\":{\"latestVersion\":\"0.4.0\"}});");
+              "window.__bridgeDeliver(4, {\"event\":\"update-available\",\"id\":" +
+                  std::to_string(*first) + ",\"payload\":{\"latestVersion\":\"0.4.0\"}});");
     EXPECT_EQ(deliveries[1].window_label, "about");
     EXPECT_NE(*first, *second);
 }
@@ -28,7 +28,9 @@ TEST(EventBus, EncodesThePayloadSoItCannotBreakOutOfTheScript) {
     ASSERT_TRUE(bus.listen("main", "auth-state-changed", 1));
     auto deliveries = bus.deliveries("auth-state-changed", "\"});alert(1);//\xff");
     ASSERT_EQ(deliveries.size(), 1u);
-    EXPECT_NE(deliveries[0].script.find(R"("payload":"\"});alert(1);//)" "\xef\xbf\xbd" R"("})"),
+    EXPECT_NE(deliveries[0].script.find(R"("payload":"\"});alert(1);//)"
+                                        "\xef\xbf\xbd"
+                                        R"("})"),
               std::string::npos)
         << deliveries[0].script;
 }

@@ -1,7 +1,7 @@
 // The package version of the context is read as a semantic version.
-#include "shell/context.hpp"
-
 #include <gtest/gtest.h>
+
+#include "shell/context.hpp"
 
 namespace {
 
@@ -24,8 +24,8 @@ TEST(SemanticVersion, ReadsVersions) {
 }
 
 TEST(SemanticVersion, RefusesWhatIsNotOne) {
-    for (const char* text : {"", "0.3", "0.3.2.1", "01.3.2", "0.3.x", "0.3.2-", "0.3.2+", "0..2", "-1.0.0",
-                             "0.3.2-a..b", "v0.3.2", "0.3.2 "}) {
+    for (const char* text : {"", "0.3", "0.3.2.1", "01.3.2", "0.3.x", "0.3.2-", "0.3.2+", "0..2",
+                             "-1.0.0", "0.3.2-a..b", "v0.3.2", "0.3.2 "}) {
         auto version = parse_semantic_version(text);
         ASSERT_FALSE(version) << text;
         EXPECT_EQ(version.error(), std::string("invalid version `") + text + "`");

@@ -13,7 +13,7 @@ using namespace velmor;
 namespace fs = std::filesystem;
 
 class StoreFolder : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("velmor-setup-" + std::to_string(::getpid()) + "-" +
@@ -78,7 +78,8 @@ TEST_F(StoreFolder, GivesTheDatabaseLayersTextWithThePathWhenTheFileCannotBeOpen
     fs::create_directories(folder / "velmor.db");  // a folder where the file should be
     auto store = lib::open_store(folder);
     ASSERT_FALSE(store);
-    EXPECT_NE(store.error().find(": " + (folder / "velmor.db").string()), std::string::npos) << store.error();
+    EXPECT_NE(store.error().find(": " + (folder / "velmor.db").string()), std::string::npos)
+        << store.error();
 }
 
 }  // namespace

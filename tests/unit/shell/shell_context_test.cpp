@@ -1,8 +1,7 @@
 // The built-in context: identity, the main window, package details, icon, grants and files.
-#include "lib/context.hpp"
-
 #include <gtest/gtest.h>
 
+#include "lib/context.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/access_grants_table.hpp"
 
@@ -21,9 +20,10 @@ TEST(ShellContext, HoldsTheBuiltInValues) {
     EXPECT_TRUE(config.component_settings.is_object() && config.component_settings.empty());
     EXPECT_EQ(config.development_url, "http://localhost:1420");
     EXPECT_EQ(config.frontend_dist, "../dist");
-    EXPECT_EQ(config.installer_icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                        "icons/icon.icns", "icons/icon.ico"}));
+    EXPECT_EQ(
+        config.installer_icons,
+        (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                  "icons/icon.icns", "icons/icon.ico"}));
 
     const auto& package = context->package;
     EXPECT_EQ(package.name, "velmor");
@@ -38,8 +38,10 @@ TEST(ShellContext, HoldsTheBuiltInValues) {
         << "the icon is borrowed from the constant data, not copied";
     EXPECT_EQ(context->embedded.assets, shell::embedded_files().assets);
     ASSERT_TRUE(context->access_grants);
-    EXPECT_TRUE(shell::authorize_platform_command(*context->access_grants, "plugin:window|set_focus", "main", true));
-    EXPECT_FALSE(shell::authorize_platform_command(*context->access_grants, "plugin:window|set_focus", "about", true));
+    EXPECT_TRUE(shell::authorize_platform_command(*context->access_grants,
+                                                  "plugin:window|set_focus", "main", true));
+    EXPECT_FALSE(shell::authorize_platform_command(*context->access_grants,
+                                                   "plugin:window|set_focus", "about", true));
 }
 
 TEST(ShellContext, DefinesOnlyTheMainWindowWhichDiffersFromTheDefaultsInItsTitle) {

@@ -2,7 +2,6 @@
 #include "shell/sized_thread.hpp"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <thread>

@@ -6,9 +6,9 @@
 
 namespace {
 
+using nlohmann::json;
 using velmor::shell::window_definition_from_json;
 using velmor::shell::WindowDefinition;
-using nlohmann::json;
 
 TEST(WindowDefinition, AboutOptionsKeepTheDefaultsForEverythingElse) {
     auto definition = window_definition_from_json(json::parse(R"({
@@ -55,7 +55,8 @@ TEST(WindowDefinition, ReadsEveryCamelCaseKey) {
 }
 
 TEST(WindowDefinition, IgnoresKeysItDoesNotKnow) {
-    auto definition = window_definition_from_json(json::parse(R"({"label": "x", "parent": "main", "x": 3})"));
+    auto definition =
+        window_definition_from_json(json::parse(R"({"label": "x", "parent": "main", "x": 3})"));
     ASSERT_TRUE(definition) << definition.error();
     EXPECT_EQ(definition->label, "x");
 }

@@ -1,5 +1,5 @@
 // The settings screen: who is signed in, the reminder interval and switch, and the version.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Link } from 'react-router-dom';
 import { toast } from 'react-hot-toast';
 import { invoke } from '../../bridge';
@@ -50,6 +50,16 @@ export function SettingsPage() {
   const [intervalMinutes, setIntervalMinutes] = useState(60);
   const [remindersOn, setRemindersOn] = useState(false);
   const [savedNotice, setSavedNotice] = useState(false);
+  const noticeTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  // Leaving the screen drops the notice timers with it.
+  useEffect(() => {
+    const timers = noticeTimers.current;
+    return () => {
+      timers.forEach(clearTimeout);
+      timers.clear();
+    };
+  }, []);
 
   useEffect(() => {
     invoke<Settings>('get_settings')
@@ -68,8 +78,12 @@ export function SettingsPage() {
     try {
       await invoke('update_settings', { intervalMinutes, isActive: remindersOn });
       setSavedNotice(true);
-      // Never cancelled: each save has its own timer, and the earliest one hides the notice.
-      setTimeout(() => setSavedNotice(false), savedNoticeMs);
+      // Each save has its own timer, and the earliest one hides the notice.
+      const timer = setTimeout(() => {
+        noticeTimers.current.delete(timer);
+        setSavedNotice(false);
+      }, savedNoticeMs);
+      noticeTimers.current.add(timer);
     } catch (error) {
       console.error('Failed to save settings:', error);
       toast.error('Failed to save settings');

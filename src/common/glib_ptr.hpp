@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace velmor::single_instance {
+namespace velmor::common {
 
 template <auto Free>
 struct FreeWith {
@@ -18,5 +18,7 @@ struct FreeWith {
 template <typename T>
 using ObjectPtr = std::unique_ptr<T, FreeWith<g_object_unref>>;
 using ErrorPtr = std::unique_ptr<GError, FreeWith<g_error_free>>;
+using VariantPtr = std::unique_ptr<GVariant, FreeWith<g_variant_unref>>;
+using NodeInfoPtr = std::unique_ptr<GDBusNodeInfo, FreeWith<g_dbus_node_info_unref>>;
 
-}  // namespace velmor::single_instance
+}  // namespace velmor::common

@@ -1,0 +1,228 @@
+// Helpers for the tests that use the interface as a person would: find controls by their texts
+// and labels, wait for what the screen shows, keep screenshots, and restart the program on the
+// same data folders.
+import {mkdir, readdir, readFile, writeFile} from 'node:fs/promises';
+import path from 'node:path';
+import {setTimeout as delay} from 'node:timers/promises';
+
+import {By, Key, until} from 'selenium-webdriver';
+
+import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+
+// Generous: the screens must appear on a loaded two-core machine too.
+export const WAIT_MS = 30_000;
+
+export const SCREENSHOT_DIR = path.resolve(import.meta.dirname, '../../build/screenshots');
+
+// A text as an XPath string literal, whatever quotation marks it holds.
+function xpathLiteral(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
+}
+
+// Elements named `tag` whose whole text, blanks collapsed, is `text` (inside the scope searched).
+export function byText(tag, text) {
+  return By.xpath(`.//${tag}[normalize-space(.)=${xpathLiteral(text.trim())}]`);
+}
+
+// The text field captioned `label` (the legend of its fieldset).
+export function fieldLabelled(label) {
+  return By.xpath(`.//fieldset[legend[normalize-space(.)=${xpathLiteral(label)}]]//input`);
+}
+
+export function byAriaLabel(label) {
+  return By.css(`[aria-label=${JSON.stringify(label)}]`);
+}
+
+// Polls `condition` until it answers something truthy; answers that value.
+export async function waitFor(driver, condition, message, timeoutMs = WAIT_MS) {
+  return driver.wait(async () => {
+    try {
+      return await condition();
+    } catch (error) {
+      if (error?.name === 'StaleElementReferenceError' || error?.name === 'NoSuchElementError') return false;
+      throw error;
+    }
+  }, timeoutMs, message);
+}
+
+// The first element at `locator` (searched from `scope`, the whole page by default) once it is shown.
+export async function waitVisible(driver, locator, scope = driver) {
+  const element = await waitFor(driver, async () => {
+    const found = await scope.findElements(locator);
+    for (const candidate of found) {
+      if (await candidate.isDisplayed()) return candidate;
+    }
+    return false;
+  }, `nothing shown at ${locator}`);
+  return element;
+}
+
+// Waits until nothing at `locator` is shown any more.
+export async function waitHidden(driver, locator, scope = driver) {
+  await waitFor(driver, async () => {
+    for (const candidate of await scope.findElements(locator)) {
+      if (await candidate.isDisplayed()) return false;
+    }
+    return true;
+  }, `still shown: ${locator}`);
+}
+
+// Clicks the button labelled `text` once it is shown and enabled (a busy button is disabled or
+// carries another label meanwhile).
+export async function clickButton(driver, text, scope = driver) {
+  const button = await waitFor(driver, async () => {
+    for (const candidate of await scope.findElements(byText('button', text))) {
+      if (await candidate.isDisplayed() && await candidate.isEnabled()) return candidate;
+    }
+    return false;
+  }, `no enabled button "${text}"`);
+  await button.click();
+}
+
+// Replaces the whole text of a field as a user would: select all, then type over it (or delete
+// it). Typing over keeps a number field from passing through its empty state.
+export async function typeInto(element, text) {
+  await element.click();
+  // Separate calls: the driver holds a modifier until the end of the call that pressed it.
+  await element.sendKeys(Key.chord(Key.CONTROL, 'a'));
+  await element.sendKeys(text === '' ? Key.BACK_SPACE : text);
+}
+
+// Calls a command and fails the test with its error text when it is refused.
+export async function command(driver, name, args = {}) {
+  const answer = await invoke(driver, name, args);
+  if (!answer.ok) throw new Error(`${name} refused: ${answer.error}`);
+  return answer.value;
+}
+
+// Waits until the main page has drawn its navigation bar.
+export async function waitForMainScreen(driver) {
+  await waitForBridge(driver);
+  await waitVisible(driver, By.css('nav img[alt="Velmor"]'));
+}
+
+// Follows one of the navigation bar's links (" Words", " Settings").
+export async function navigate(driver, linkText) {
+  const link = await waitVisible(driver, By.xpath(`//nav//a[normalize-space(.)=${xpathLiteral(linkText.trim())}]`));
+  await link.click();
+}
+
+// Writes what the current window shows to build/screenshots/<name>.png, once its images are
+// decoded (the web view decodes large ones after the first paint) and its transitions (such as
+// the navigation links' colours) have ended.
+export async function saveScreenshot(driver, name) {
+  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    Promise.all([...document.images].map((image) => image.decode().catch(() => undefined)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+  await waitFor(driver, () => driver.executeScript(`return document.getAnimations().every((animation) =>
+    animation.playState !== 'running' || animation.effect.getComputedTiming().iterations === Infinity)`),
+  `the screen "${name}" never came to rest`);
+  await mkdir(SCREENSHOT_DIR, {recursive: true});
+  const file = path.join(SCREENSHOT_DIR, `${name}.png`);
+  await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+  return file;
+}
+
+// Whether any process still runs with `home` as its HOME (the program and its web processes).
+async function processesWithHome(home) {
+  const wanted = `HOME=${home}`;
+  const found = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    let environment;
+    try {
+      environment = await readFile(`/proc/${entry}/environ`, 'latin1');
+    } catch {
+      continue;  // Gone meanwhile, or not ours to read.
+    }
+    if (environment.split('\0').includes(wanted)) found.push(Number(entry));
+  }
+  return found;
+}
+
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  if ((await Promise.race([exited, delay(10_000).then(() => 'late')])) === 'late') {
+    child.kill('SIGKILL');
+    await exited;
+  }
+}
+
+// A world (display, bus, folders) that outlives the program: each `start()` runs the program
+// anew under WebKitWebDriver on the same data folders, `stopProgram()` ends that run and waits
+// until none of its processes is left, and `stop()` removes everything.
+export async function startReusableWorld() {
+  const world = await startEnvironment();
+  let current = null;
+
+  const stopProgram = async () => {
+    if (!current) return;
+    const {session, children} = current;
+    current = null;
+    try {
+      await session.driver.quit();
+    } catch {
+      // The program may already be gone.
+    }
+    for (const child of children.reverse()) await stopProcess(child);
+    // Closing the session only hides the main window (the program lives on in the tray), so
+    // what is left of this run is ended by its process ids. A new start while the old program
+    // still holds its single-instance lock would only hand over to it and end, so the next run
+    // waits until the old one is completely gone.
+    for (const [signal, patienceMs] of [['SIGTERM', WAIT_MS], ['SIGKILL', WAIT_MS]]) {
+      let left = await processesWithHome(world.folders.home);
+      for (const pid of left) {
+        try {
+          process.kill(pid, signal);
+        } catch {
+          // Ended meanwhile.
+        }
+      }
+      const deadline = Date.now() + patienceMs;
+      while (left.length > 0 && Date.now() < deadline) {
+        await delay(100);
+        left = await processesWithHome(world.folders.home);
+      }
+      if (left.length === 0) return;
+    }
+    throw new Error(`the program did not end: processes ${(await processesWithHome(world.folders.home)).join(', ')} remain`);
+  };
+
+  const start = async () => {
+    await stopProgram();
+    // The harness's session adds its driver process to `children` and ends with `stop()`; a view
+    // of the world whose `stop()` ends only that driver keeps the rest for the next run.
+    const children = [];
+    const view = {...world, children, stop: async () => {}};
+    const session = await startSession({environment: view});
+    current = {session, children};
+    await waitForMainScreen(session.driver);
+    return session.driver;
+  };
+
+  const stop = async () => {
+    try {
+      await stopProgram();
+    } finally {
+      await world.stop();
+    }
+  };
+
+  return {...world, start, stopProgram, stop};
+}
+
+// One run of the program in a fresh world, with its main screen shown.
+export async function startMainScreen() {
+  const session = await startSession();
+  try {
+    await waitForMainScreen(session.driver);
+  } catch (error) {
+    await session.stop();
+    throw error;
+  }
+  return session;
+}
