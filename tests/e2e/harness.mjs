@@ -65,8 +65,11 @@ async function stopChild(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   child.kill('SIGTERM');
   const exited = once(child, 'exit');
-  const late = delay(10_000).then(() => 'late');
-  if ((await Promise.race([exited, late])) === 'late') {
+  const timer = new AbortController();
+  const late = delay(10_000, 'late', {signal: timer.signal}).catch(() => 'ended');
+  const first = await Promise.race([exited, late]);
+  timer.abort();
+  if (first === 'late') {
     child.kill('SIGKILL');
     await exited;
   }
@@ -140,7 +143,8 @@ export async function startSession({binary = VELMOR_BIN, environment} = {}) {
     await driver.manage().setTimeouts({script: 30_000, pageLoad: STARTUP_TIMEOUT_MS});
     const stop = async () => {
       try {
-        await driver.quit();
+        // A program that no longer answers must not hold up the clean-up.
+        await Promise.race([driver.quit(), delay(30_000)]);
       } catch {
         // The program may already be gone; the rest is stopped anyway.
       }

@@ -134,7 +134,7 @@ describe('main window frame', () => {
       assert.equal(await driver.getTitle(), 'About Velmor');
       const logoLoaded = await driver.executeScript('const image = document.querySelector("img"); return image.complete && image.naturalWidth');
       assert.equal(logoLoaded, 1024);
-      await saveScreenshot(driver, 'about');
+      await saveScreenshot(session, 'about', 'About Velmor');
     });
 
     it('opens no right-click menu', async () => {

@@ -1,13 +1,17 @@
 // Helpers for the tests that use the interface as a person would: find controls by their texts
 // and labels, wait for what the screen shows, keep screenshots, and restart the program on the
 // same data folders.
-import {mkdir, readdir, readFile, writeFile} from 'node:fs/promises';
+import {execFile} from 'node:child_process';
+import {mkdir, readdir, readFile} from 'node:fs/promises';
 import path from 'node:path';
 import {setTimeout as delay} from 'node:timers/promises';
+import {promisify} from 'node:util';
 
 import {By, Key, until} from 'selenium-webdriver';
 
 import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+
+const run = promisify(execFile);
 
 // Generous: the screens must appear on a loaded two-core machine too.
 export const WAIT_MS = 30_000;
@@ -109,20 +113,40 @@ export async function navigate(driver, linkText) {
   await link.click();
 }
 
-// Writes what the current window shows to build/screenshots/<name>.png, once its images are
-// decoded (the web view decodes large ones after the first paint) and its transitions (such as
-// the navigation links' colours) have ended.
-export async function saveScreenshot(driver, name) {
+// Writes what the window titled `title` shows on the display to build/screenshots/<name>.png,
+// once its page (the driver's current window) has decoded its images (the web view decodes
+// large ones after the first paint) and ended its transitions (such as the navigation links'
+// colours). The picture is taken from the display, not through the driver: it is what a person
+// would see, and it does not depend on the driver's own screenshots.
+export async function saveScreenshot({driver, display}, name, title = 'Velmor') {
   await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     Promise.all([...document.images].map((image) => image.decode().catch(() => undefined)))
       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
   await waitFor(driver, () => driver.executeScript(`return document.getAnimations().every((animation) =>
     animation.playState !== 'running' || animation.effect.getComputedTiming().iterations === Infinity)`),
   `the screen "${name}" never came to rest`);
+  // The page has drawn its frame; give the window a moment to put it on the display. This only
+  // makes the picture current and asserts nothing.
+  await delay(250);
+  const window = await windowTitled(display, title);
   await mkdir(SCREENSHOT_DIR, {recursive: true});
   const file = path.join(SCREENSHOT_DIR, `${name}.png`);
-  await writeFile(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+  await run('import', ['-display', display, '-window', window, `png:${file}`]);
   return file;
+}
+
+// The id of the largest top-level window titled exactly `title` on `display`.
+async function windowTitled(display, title) {
+  const {stdout} = await run('xwininfo', ['-display', display, '-root', '-tree']);
+  let best = null;
+  for (const line of stdout.split('\n')) {
+    const match = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+/.exec(line);
+    if (!match || match[2] !== title) continue;
+    const area = Number(match[3]) * Number(match[4]);
+    if (!best || area > best.area) best = {id: match[1], area};
+  }
+  if (!best) throw new Error(`no window titled "${title}" on ${display}`);
+  return best.id;
 }
 
 // Whether any process still runs with `home` as its HOME (the program and its web processes).
@@ -164,7 +188,8 @@ export async function startReusableWorld() {
     const {session, children} = current;
     current = null;
     try {
-      await session.driver.quit();
+      // A program that no longer answers must not hold up the rest.
+      await Promise.race([session.driver.quit(), delay(WAIT_MS)]);
     } catch {
       // The program may already be gone.
     }

@@ -40,7 +40,7 @@ describe('settings screen', () => {
     assert.equal(await reminders.isSelected(), false);
     await waitVisible(driver, byText('p', 'Between 1 and 1440 minutes (24 hours)'));
     await waitVisible(driver, byText('p', 'v0.3.2'));
-    await saveScreenshot(driver, 'settings');
+    await saveScreenshot({driver, display: world.display}, 'settings');
   });
 
   it('saves the interval and the switch together and says "Saved!" for a while', async () => {
@@ -126,6 +126,6 @@ describe('settings screen', () => {
     await waitVisible(driver, byText('a', 'Sign Up.'));
     // Neither navigation link is active here.
     assert.equal((await driver.findElements(By.css('nav a.menu-active'))).length, 0);
-    await saveScreenshot(driver, 'sign-in');
+    await saveScreenshot({driver, display: world.display}, 'sign-in');
   });
 });

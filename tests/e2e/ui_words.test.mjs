@@ -99,7 +99,7 @@ describe('words screen and word book', () => {
       assert.equal(await link.getAttribute('href'), `velmor://localhost/wordbook/${topicId}`);
       const toggle = await card.findElement(By.css('input[type=checkbox]'));
       assert.equal(await toggle.isSelected(), false);
-      await saveScreenshot(driver, 'words');
+      await saveScreenshot(session, 'words');
 
       await toggle.click();
       await waitFor(driver, () => toggle.isSelected(), 'the switch did not turn on');
@@ -121,7 +121,7 @@ describe('words screen and word book', () => {
       await waitForRows([
         ['apple', 'manzana'], ['apricot', 'albaricoque'], ['banana', 'platano'], ['cherry', 'cereza'], ['grape', 'uva'],
       ], 'at first');
-      await saveScreenshot(driver, 'wordbook');
+      await saveScreenshot(session, 'wordbook');
     });
 
     describe('sorting by a column header', () => {
