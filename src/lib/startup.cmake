@@ -1,4 +1,4 @@
-# Start-up pieces without GTK: the built-in context and the setup hook (target velmor_startup).
+# Start-up code without GTK: the built-in context and the setup hook (target velmor_startup).
 add_library(velmor_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup.cpp)

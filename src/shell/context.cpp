@@ -23,9 +23,9 @@ bool is_identifier_text(std::string_view part) {
     if (part.empty()) return false;
     for (std::size_t start = 0;;) {
         auto dot = part.find('.', start);
-        auto piece = part.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (piece.empty()) return false;
-        for (char c : piece) {
+        auto field = part.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (field.empty()) return false;
+        for (char c : field) {
             bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                       c == '-';
             if (!ok) return false;

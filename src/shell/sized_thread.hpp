@@ -1,4 +1,4 @@
-// Running one piece of work on a short-lived thread with a given stack size and name, and
+// Running one job on a short-lived thread with a given stack size and name, and
 // waiting for it (the start-up context is assembled this way).
 #pragma once
 
