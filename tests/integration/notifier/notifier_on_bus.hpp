@@ -12,7 +12,7 @@
 
 #include "fake_notification_server.hpp"
 #include "platform/notifier/notification_component.hpp"
-#include "private_bus.hpp"
+#include "bus/private_bus.hpp"
 #include "shell/app.hpp"
 
 namespace velmor::testing {

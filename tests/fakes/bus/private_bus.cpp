@@ -1,5 +1,5 @@
 // Starting and stopping the private bus's dbus-daemon.
-#include "private_bus.hpp"
+#include "bus/private_bus.hpp"
 
 #include <glib.h>
 #include <poll.h>
