@@ -1,0 +1,19 @@
+// Who is signed in, worked out from the two stored tokens: the profile request with the stored
+// access token, and at most one renewal of that token when the service refuses it.
+#pragma once
+
+#include <expected>
+
+#include "api/api_client.hpp"
+#include "api/records.hpp"
+#include "user/token_store.hpp"
+
+namespace velmor::api {
+
+// Worker thread (it waits on the service and on the credential store). Without a stored pair of
+// tokens the answer is `Unauthorized` and no request is made. A refusal of the renewal, or of the
+// profile request made with the renewed token, deletes both stored tokens.
+std::expected<MeUserData, ApiError> fetch_current_user(const ApiClient& client,
+                                                       user::TokenStore& tokens);
+
+}  // namespace velmor::api

@@ -1,0 +1,55 @@
+// Sign-in and sign-out in their fixed order of steps, and the two state queries.
+#include "commands/account_commands.hpp"
+
+#include "api/secret_wipe.hpp"
+#include "commands/profile_from_me_user.hpp"
+
+namespace velmor::commands {
+
+std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
+                                                    user::TokenStore& tokens,
+                                                    user::UserState& user,
+                                                    const std::string& email,
+                                                    const std::string& password) {
+    auto signed_in = api::sign_in(client, email, password);
+    if (!signed_in) return std::unexpected(api::api_error_text(std::move(signed_in.error())));
+
+    if (auto saved = tokens.save_tokens(signed_in->access_token, signed_in->refresh_token);
+        !saved) {
+        return std::unexpected("KEYRING_ERROR: " + user::credential_error_text(saved.error()));
+    }
+
+    auto me = api::fetch_me(client, signed_in->access_token);
+    api::wipe_secret(signed_in->access_token);
+    api::wipe_secret(signed_in->refresh_token);
+    if (!me) return std::unexpected(api::api_error_text(std::move(me.error())));
+    auto profile = profile_from_me_user(std::move(*me));
+
+    auto held = user.lock();
+    if (!held) return std::unexpected(held.error());
+    **held = profile;
+    return profile;
+}
+
+std::expected<void, std::string> logout(user::TokenStore& tokens, user::UserState& user) {
+    tokens.delete_tokens();
+    auto held = user.lock();
+    if (!held) return std::unexpected(held.error());
+    **held = std::nullopt;
+    return {};
+}
+
+std::expected<std::optional<user::UserProfile>, std::string> get_user_data(user::UserState& user) {
+    auto held = user.lock();
+    if (!held) return std::unexpected(held.error());
+    return **held;
+}
+
+std::expected<std::optional<api::AppConfigs>, std::string> get_pending_update(
+    PendingUpdate& pending) {
+    auto held = pending.lock();
+    if (!held) return std::unexpected(held.error());
+    return **held;
+}
+
+}  // namespace velmor::commands

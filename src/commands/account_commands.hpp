@@ -1,0 +1,35 @@
+// The bodies of the account commands and of the pending-update query. `login` and `logout` wait
+// on the service and the credential store, so they run on worker threads; the two queries only
+// copy a state and run on the interface thread.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "api/api_client.hpp"
+#include "commands/pending_update.hpp"
+#include "user/token_store.hpp"
+#include "user/user_state.hpp"
+
+namespace velmor::commands {
+
+// Worker thread. Signs in, stores both tokens, fetches the profile with the new access token and
+// keeps it in `user`. Nothing is rolled back when a later step fails.
+std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
+                                                    user::TokenStore& tokens,
+                                                    user::UserState& user,
+                                                    const std::string& email,
+                                                    const std::string& password);
+
+// Worker thread. Deletes both tokens (failures ignored) and forgets the profile.
+std::expected<void, std::string> logout(user::TokenStore& tokens, user::UserState& user);
+
+// Any thread. A copy of the stored profile, or none.
+std::expected<std::optional<user::UserProfile>, std::string> get_user_data(user::UserState& user);
+
+// Any thread. A copy of the stored configuration of a newer version, or none.
+std::expected<std::optional<api::AppConfigs>, std::string> get_pending_update(
+    PendingUpdate& pending);
+
+}  // namespace velmor::commands
