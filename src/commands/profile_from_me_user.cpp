@@ -20,23 +20,56 @@ bool parses_whole(std::string_view text, auto& number) {
     return ec == std::errc{} && end == text.data() + text.size();
 }
 
-// The shortest text that reads back as the same double, with ".0" when it would otherwise look
-// like an integer; the exponent is written without "+" and leading zeros (1e21, 1e-7).
+// The shortest digits that read back as the same double, laid out positionally while the decimal
+// point falls between 1e-5 and 1e16 (with ".0" when there is no fraction: 100.0) and in
+// scientific form with a bare exponent otherwise (1e21, 1e-7, 1.8446744073709552e19).
 std::string shortest_double_text(double value) {
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, ec == std::errc{} ? end : buffer);
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos) {
-        if (text.find('.') == std::string::npos) text += ".0";
-        return text;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(buffer, ec == std::errc{} ? end : buffer);
+    const std::size_t e = scientific.find('e');
+    if (e == std::string_view::npos) return std::string(scientific);  // not finite: never read
+    std::string_view mantissa = scientific.substr(0, e);
+    int exponent = 0;
+    std::string_view exponent_text = scientific.substr(e + 1);
+    if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+    std::string out;
+    if (!mantissa.empty() && mantissa.front() == '-') {
+        out.push_back('-');
+        mantissa.remove_prefix(1);
     }
-    std::string exponent = text.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent.front() == '-';
-    if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.erase(0, 1);
-    const std::size_t first_digit = exponent.find_first_not_of('0');
-    exponent = first_digit == std::string::npos ? "0" : exponent.substr(first_digit);
-    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.') digits.push_back(c);
+    }
+    const int count = static_cast<int>(digits.size());
+    const int point = exponent + 1;  // the value is 0.<digits> times ten to this
+    if (point > 0 && point <= 16) {
+        if (count <= point) {
+            out += digits;
+            out.append(static_cast<std::size_t>(point - count), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, static_cast<std::size_t>(point));
+            out += '.';
+            out += digits.substr(static_cast<std::size_t>(point));
+        }
+    } else if (point > -5 && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else {
+        out += digits.front();
+        if (count > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'e';
+        out += std::to_string(exponent);
+    }
+    return out;
 }
 
 std::string number_text(std::string_view text) {
