@@ -24,8 +24,8 @@ namespace velmor::fakes {
 
 struct ScriptedAnswer {
     int status = 200;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body{};
+    std::vector<std::pair<std::string, std::string>> headers{};
     // Wait this long before answering.
     std::chrono::milliseconds delay{0};
     // Never answer: hold the request until the service stops.
@@ -38,8 +38,8 @@ struct RecordedRequest {
     std::string method;
     std::string path;
     // Header names as sent, in the server's (case-insensitive, sorted) order.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};
     int remote_port = 0;
 
     // The value of the header `name` (any case), or "" when it is absent; `count` says how often.
