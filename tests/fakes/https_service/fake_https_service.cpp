@@ -29,6 +29,8 @@ FakeHttpsService::FakeHttpsService(TestCertificates certificates)
     server_ = std::make_unique<httplib::SSLServer>(certificates_.server.get(), certificates_.server_key.get());
     if (!server_->is_valid()) throw std::runtime_error("fake service: TLS set-up failed");
     server_->set_keep_alive_max_count(1000);
+    // Head and body go out in separate writes; without this, Nagle and delayed ACKs add 40 ms.
+    server_->set_tcp_nodelay(true);
     const auto handler = [this](const char* method) {
         return [this, method](const httplib::Request& request, httplib::Response& response) {
             serve(method, request.path, &request, &response);
