@@ -23,7 +23,10 @@ class JsonReader {
 public:
     enum class Step { Item, Done, Fail };
 
+    // The reader keeps a view: the text must outlive it.
     explicit JsonReader(std::string_view text) : text_(text) {}
+    explicit JsonReader(const char* text) : text_(text) {}
+    explicit JsonReader(std::string&&) = delete;
 
     // The kind of the next value, after white space; Invalid at the end or before anything else.
     JsonKind peek();

@@ -54,7 +54,8 @@ TEST(JsonReaderDepth, CountsReadContainersOnly) {
     EXPECT_FALSE(reads_whole(nested(128)));
 
     // A skipped value may be nested as deep as it likes.
-    JsonReader reader("[" + nested(5000) + "]");
+    const std::string deep = "[" + nested(5000) + "]";
+    JsonReader reader(deep);
     ASSERT_TRUE(reader.begin_array());
     ASSERT_EQ(reader.next_element(), JsonReader::Step::Item);
     EXPECT_TRUE(reader.skip_value());
