@@ -9,7 +9,7 @@ step() { echo; echo "== $*"; }
 step "build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_APP=OFF \
   -DVELMOR_BUILD_TESTS=OFF -DVELMOR_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target get_words_bench
+cmake --build "$build" --target get_words_bench sign_in_round_trip_bench
 
 step "get_words over 100,000 words: whole command against the bare statement loop"
 "$build/bench/get_words_bench"
@@ -17,4 +17,8 @@ step "get_words over 100,000 words: whole command against the bare statement loo
 step "the same, with the allocator keeping freed memory instead of returning it at once"
 GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456 \
   "$build/bench/get_words_bench"
+
+step "sign-in round trip against the fake service on loopback (sign_in + fetch_me)"
+"$build/bench/sign_in_round_trip_bench"
+
 bash "$root/bench/start_memory.sh"

@@ -1,0 +1,405 @@
+// The strict JSON pull reader: the grammar of RFC 8259, UTF-8 checked inside strings, surrogate
+// pairs joined, and a depth count over the containers that the caller reads.
+#include "api/json_reader.hpp"
+
+#include <cstdint>
+
+#include "api/json_number.hpp"
+
+namespace velmor::api {
+namespace {
+
+bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+    if (code_point < 0x80) {
+        out.push_back(static_cast<char>(code_point));
+    } else if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else if (code_point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    }
+}
+
+// Length of the well-formed UTF-8 sequence starting at text[pos], or 0 when it is not one
+// (overlong forms, surrogates and values beyond U+10FFFF included).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size()) return 0;
+    if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool JsonReader::fail(std::string_view why) {
+    if (!failed_) {
+        failed_ = true;
+        error_ = std::string(why) + " at byte " + std::to_string(pos_);
+    }
+    return false;
+}
+
+void JsonReader::skip_white_space() {
+    while (pos_ < text_.size() && is_white_space(text_[pos_])) ++pos_;
+}
+
+JsonKind JsonReader::peek() {
+    if (failed_) return JsonKind::Invalid;
+    skip_white_space();
+    if (pos_ >= text_.size()) return JsonKind::Invalid;
+    switch (text_[pos_]) {
+        case 'n': return JsonKind::Null;
+        case 't':
+        case 'f': return JsonKind::Bool;
+        case '"': return JsonKind::String;
+        case '[': return JsonKind::Array;
+        case '{': return JsonKind::Object;
+        default: return (text_[pos_] == '-' || is_digit(text_[pos_])) ? JsonKind::Number : JsonKind::Invalid;
+    }
+}
+
+bool JsonReader::expect_literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return fail("invalid literal");
+    pos_ += word.size();
+    return true;
+}
+
+bool JsonReader::read_null() {
+    if (peek() != JsonKind::Null) return fail("expected null");
+    return expect_literal("null");
+}
+
+bool JsonReader::read_bool(bool& out) {
+    if (peek() != JsonKind::Bool) return fail("expected a boolean");
+    out = text_[pos_] == 't';
+    return expect_literal(out ? "true" : "false");
+}
+
+bool JsonReader::read_string(std::string& out) {
+    if (peek() != JsonKind::String) return fail("expected a string");
+    out.clear();
+    return scan_string(&out);
+}
+
+bool JsonReader::read_number(std::string& text) {
+    if (peek() != JsonKind::Number) return fail("expected a number");
+    text.clear();
+    return scan_number(&text);
+}
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool JsonReader::scan_number(std::string* out) {
+    const std::size_t start = pos_;
+    const auto digits = [&] {
+        const std::size_t from = pos_;
+        while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+        return pos_ > from;
+    };
+    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '0') {
+        ++pos_;
+    } else if (!digits()) {
+        return fail("invalid number");
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
+        if (!digits()) return fail("invalid number");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (!digits()) return fail("invalid number");
+    }
+    if (out != nullptr) out->assign(text_.substr(start, pos_ - start));
+    return true;
+}
+
+bool JsonReader::scan_string(std::string* out) {
+    ++pos_;  // the opening quotation mark
+    const auto read_code_unit = [&](std::uint32_t& unit) {
+        if (pos_ + 4 > text_.size()) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_value(text_[pos_ + i]);
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        pos_ += 4;
+        return true;
+    };
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"') {
+            ++pos_;
+            return true;
+        }
+        if (byte < 0x20) return fail("control character in string");
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence_length(text_, pos_);
+            if (length == 0) return fail("invalid UTF-8 in string");
+            if (out != nullptr) out->append(text_.substr(pos_, length));
+            pos_ += length;
+            continue;
+        }
+        if (c != '\\') {
+            if (out != nullptr) out->push_back(c);
+            ++pos_;
+            continue;
+        }
+        ++pos_;
+        if (pos_ >= text_.size()) break;
+        const char escape = text_[pos_++];
+        char plain = 0;
+        switch (escape) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': {
+                std::uint32_t unit = 0;
+                if (!read_code_unit(unit)) return fail("invalid \\u escape");
+                if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate");
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate");
+                    pos_ += 2;
+                    if (!read_code_unit(low)) return fail("invalid \\u escape");
+                    if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (out != nullptr) append_utf8(*out, unit);
+                continue;
+            }
+            default: return fail("invalid escape");
+        }
+        if (out != nullptr) out->push_back(plain);
+    }
+    return fail("unterminated string");
+}
+
+bool JsonReader::enter() {
+    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth)) return fail("nesting too deep");
+    first_item_.push_back(true);
+    ++pos_;
+    return true;
+}
+
+bool JsonReader::begin_object() {
+    if (peek() != JsonKind::Object) return fail("expected an object");
+    return enter();
+}
+
+bool JsonReader::begin_array() {
+    if (peek() != JsonKind::Array) return fail("expected an array");
+    return enter();
+}
+
+JsonReader::Step JsonReader::next_item(char close) {
+    if (failed_ || first_item_.empty()) {
+        fail("no open container");
+        return Step::Fail;
+    }
+    skip_white_space();
+    if (pos_ >= text_.size()) {
+        fail("unexpected end");
+        return Step::Fail;
+    }
+    if (text_[pos_] == close) {
+        ++pos_;
+        first_item_.pop_back();
+        return Step::Done;
+    }
+    if (first_item_.back()) {
+        first_item_.back() = false;
+        return Step::Item;
+    }
+    if (text_[pos_] != ',') {
+        fail("expected a comma");
+        return Step::Fail;
+    }
+    ++pos_;
+    return Step::Item;
+}
+
+JsonReader::Step JsonReader::next_member(std::string& key) {
+    const Step step = next_item('}');
+    if (step != Step::Item) return step;
+    if (!read_string(key)) return Step::Fail;
+    skip_white_space();
+    if (pos_ >= text_.size() || text_[pos_] != ':') {
+        fail("expected a colon");
+        return Step::Fail;
+    }
+    ++pos_;
+    return Step::Item;
+}
+
+JsonReader::Step JsonReader::next_element() { return next_item(']'); }
+
+bool JsonReader::read_value(JsonValue& out) {
+    switch (peek()) {
+        case JsonKind::Null:
+            out.value = JsonNull{};
+            return read_null();
+        case JsonKind::Bool: {
+            bool flag = false;
+            if (!read_bool(flag)) return false;
+            out.value = flag;
+            return true;
+        }
+        case JsonKind::Number: {
+            JsonNumber number;
+            if (!read_number(number.text)) return false;
+            // A number beyond the double range cannot be represented; refuse it as unreadable.
+            if (!json_number_as_double(number.text)) return fail("number out of range");
+            out.value = std::move(number);
+            return true;
+        }
+        case JsonKind::String: {
+            std::string text;
+            if (!read_string(text)) return false;
+            out.value = std::move(text);
+            return true;
+        }
+        case JsonKind::Array: {
+            if (!begin_array()) return false;
+            JsonArray items;
+            Step step;
+            while ((step = next_element()) == Step::Item) {
+                items.emplace_back();
+                if (!read_value(items.back())) return false;
+            }
+            if (step == Step::Fail) return false;
+            out.value = std::move(items);
+            return true;
+        }
+        case JsonKind::Object: {
+            if (!begin_object()) return false;
+            JsonObject members;
+            std::string key;
+            Step step;
+            while ((step = next_member(key)) == Step::Item) {
+                members.emplace_back(std::move(key), JsonValue{});
+                if (!read_value(members.back().second)) return false;
+            }
+            if (step == Step::Fail) return false;
+            out.value = std::move(members);
+            return true;
+        }
+        case JsonKind::Invalid: break;
+    }
+    return fail("expected a value");
+}
+
+// Iterative, so that a deeply nested value that nobody reads costs no stack.
+bool JsonReader::skip_value() {
+    std::vector<char> closers;
+    enum class Expect { Value, Key, AfterValue } expect = Expect::Value;
+    for (;;) {
+        if (failed_) return false;
+        if (expect == Expect::AfterValue && closers.empty()) return true;
+        skip_white_space();
+        if (pos_ >= text_.size()) return fail("unexpected end");
+        const char c = text_[pos_];
+        switch (expect) {
+            case Expect::Value:
+                if (c == '{' || c == '[') {
+                    ++pos_;
+                    skip_white_space();
+                    const char close = c == '{' ? '}' : ']';
+                    if (pos_ < text_.size() && text_[pos_] == close) {
+                        ++pos_;
+                        expect = Expect::AfterValue;
+                    } else {
+                        closers.push_back(close);
+                        expect = close == '}' ? Expect::Key : Expect::Value;
+                    }
+                    continue;
+                }
+                if (c == '"') {
+                    if (!scan_string(nullptr)) return false;
+                } else if (c == '-' || is_digit(c)) {
+                    if (!scan_number(nullptr)) return false;
+                } else if (c == 't') {
+                    if (!expect_literal("true")) return false;
+                } else if (c == 'f') {
+                    if (!expect_literal("false")) return false;
+                } else if (c == 'n') {
+                    if (!expect_literal("null")) return false;
+                } else {
+                    return fail("expected a value");
+                }
+                expect = Expect::AfterValue;
+                continue;
+            case Expect::Key:
+                if (c != '"') return fail("expected a key");
+                if (!scan_string(nullptr)) return false;
+                skip_white_space();
+                if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected a colon");
+                ++pos_;
+                expect = Expect::Value;
+                continue;
+            case Expect::AfterValue:
+                if (c == ',') {
+                    ++pos_;
+                    expect = closers.back() == '}' ? Expect::Key : Expect::Value;
+                } else if (c == closers.back()) {
+                    ++pos_;
+                    closers.pop_back();
+                } else {
+                    return fail("expected a comma or a closing bracket");
+                }
+                continue;
+        }
+    }
+}
+
+bool JsonReader::at_end() {
+    if (failed_ || !first_item_.empty()) return false;
+    skip_white_space();
+    return pos_ == text_.size();
+}
+
+}  // namespace velmor::api

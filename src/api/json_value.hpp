@@ -1,0 +1,30 @@
+// A JSON value kept exactly as the service wrote it: numbers as their text, object members in the
+// order they came (duplicates included), so nothing is lost before it is turned into text.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmor::api {
+
+struct JsonValue;
+
+struct JsonNull {
+    bool operator==(const JsonNull&) const = default;
+};
+// The number's text as it stood in the body (already checked against the JSON grammar).
+struct JsonNumber {
+    std::string text;
+    bool operator==(const JsonNumber&) const = default;
+};
+using JsonArray = std::vector<JsonValue>;
+using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+
+struct JsonValue {
+    std::variant<JsonNull, bool, JsonNumber, std::string, JsonArray, JsonObject> value;
+    bool operator==(const JsonValue&) const = default;
+};
+
+}  // namespace velmor::api

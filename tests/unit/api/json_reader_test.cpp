@@ -1,0 +1,74 @@
+// The strict reader's grammar: what one whole JSON value may look like, and what strings become.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/json_reader.hpp"
+
+namespace velmor::api {
+namespace {
+
+bool reads_whole(const std::string& text) {
+    JsonReader reader(text);
+    JsonValue value;
+    return reader.read_value(value) && reader.at_end();
+}
+
+TEST(JsonReaderGrammar, RefusesWhatIsNotOneJsonValue) {
+    const char* refused[] = {
+        "", " ", "01", "-", "1.", ".5", "1e", "1e+", "+1", "0x10", "NaN", "Infinity", "tru", "nul", "True",
+        "[1,]", "[,1]", "[1 2]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{1:2}", "{\"a\":}", "[", "]", "{", "\"abc",
+        "\"\\x\"", "\"\\u12g4\"", "\"\\ud800\"", "\"\\ud800\\u0041\"", "\"\\udc00\"", "\"a\nb\"", "\"\x7F\xFF\"",
+        "\"\xC0\x80\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "1 2", "[] []", "{}x", "\xEF\xBB\xBF{}",
+    };
+    for (const char* text : refused) EXPECT_FALSE(reads_whole(text)) << text;
+}
+
+TEST(JsonReaderGrammar, AcceptsEveryFormOfValue) {
+    const char* accepted[] = {
+        "0", "-0", "-0.0e-0", "1E+2", "123.456e7", "true", "false", "null", "\"\"", "[]", "{}", " [ 1 , [ ] ] ",
+        "{\"a\":{\"b\":[null]}}", "\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\"", "\"\x7F\"",
+    };
+    for (const char* text : accepted) EXPECT_TRUE(reads_whole(text)) << text;
+}
+
+TEST(JsonReaderStrings, AreUnescaped) {
+    const std::pair<const char*, std::string> cases[] = {
+        {R"("a\"b\\c\/d")", "a\"b\\c/d"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+        {R"("\u0041\u00e9\u20AC")", "A\xC3\xA9\xE2\x82\xAC"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\u0000")", std::string(1, '\0')},
+    };
+    for (const auto& [text, expected] : cases) {
+        JsonReader reader(text);
+        std::string out;
+        EXPECT_TRUE(reader.read_string(out)) << text;
+        EXPECT_EQ(out, expected) << text;
+    }
+}
+
+TEST(JsonReaderDepth, CountsReadContainersOnly) {
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    EXPECT_TRUE(reads_whole(nested(127)));
+    EXPECT_FALSE(reads_whole(nested(128)));
+
+    // A skipped value may be nested as deep as it likes.
+    const std::string deep = "[" + nested(5000) + "]";
+    JsonReader reader(deep);
+    ASSERT_TRUE(reader.begin_array());
+    ASSERT_EQ(reader.next_element(), JsonReader::Step::Item);
+    EXPECT_TRUE(reader.skip_value());
+    EXPECT_EQ(reader.next_element(), JsonReader::Step::Done);
+    EXPECT_TRUE(reader.at_end());
+}
+
+TEST(JsonReaderDepth, SkippingStillChecksTheGrammar) {
+    for (const char* text : {"[1,]", "{\"a\"}", "[}", "[1", "{\"a\":1 \"b\":2}", "\"\\q\""}) {
+        JsonReader reader(text);
+        EXPECT_FALSE(reader.skip_value()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace velmor::api
