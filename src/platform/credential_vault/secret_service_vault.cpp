@@ -5,6 +5,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 #include "common/glib_ptr.hpp"
 #include "platform/credential_vault/secret_text.hpp"
@@ -65,18 +66,45 @@ std::expected<ObjectPtr<SecretService>, CredentialError> connect() {
     return service;
 }
 
-// The default collection, read without unlocking it; none when the service has no default.
-std::expected<ObjectPtr<SecretCollection>, CredentialError> default_collection(
-    SecretService* service) {
+// Calls one method of the Secret Service directly, never starting a service on the bus.
+std::expected<common::VariantPtr, CredentialError> call_service(SecretService* service,
+                                                                const char* path,
+                                                                const char* interface,
+                                                                const char* method,
+                                                                GVariant* arguments,
+                                                                const GVariantType* reply_type) {
     GError* raw = nullptr;
-    ObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    common::VariantPtr reply(g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), g_dbus_proxy_get_name(G_DBUS_PROXY(service)),
+        path, interface, method, arguments, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+        nullptr, &raw));
     ErrorPtr error(raw);
     if (error) return std::unexpected(error_from(error.get()));
-    if (collection && secret_collection_get_locked(collection.get())) {
+    return reply;
+}
+
+// The object path of the default collection (none when the service has no default), after
+// checking that it is unlocked. Both are read from the service on every call rather than from a
+// proxy's cached properties, which may lag behind a lock made by someone else; neither read can
+// open a prompt.
+std::expected<std::optional<std::string>, CredentialError> unlocked_default_collection(
+    SecretService* service) {
+    auto alias = call_service(service, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                              "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
+    if (!alias) return std::unexpected(alias.error());
+    const gchar* path = nullptr;
+    g_variant_get(alias->get(), "(&o)", &path);
+    if (std::string_view(path) == "/") return std::nullopt;
+    auto locked = call_service(service, path, "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                               G_VARIANT_TYPE("(v)"));
+    if (!locked) return std::unexpected(locked.error());
+    common::VariantPtr value(g_variant_get_child_value(locked->get(), 0));
+    common::VariantPtr flag(g_variant_get_variant(value.get()));
+    if (!g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(flag.get())) {
         return std::unexpected(storage_unavailable("the default collection is locked"));
     }
-    return collection;
+    return std::string(path);
 }
 
 }  // namespace
@@ -86,7 +114,7 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
     if (!is_utf8(secret)) return std::unexpected(bad_secret());
     auto service = connect();
     if (!service) return std::unexpected(service.error());
-    auto collection = default_collection(service->get());
+    auto collection = unlocked_default_collection(service->get());
     if (!collection) return std::unexpected(collection.error());
     // Storing into the default alias without a collection behind it would create one, which asks
     // for a password.
@@ -99,7 +127,7 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
     GError* raw = nullptr;
     const gboolean stored = secret_service_store_sync(
         service->get(), entry_schema(), attributes.get(),
-        g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection->get())), label.c_str(), value.get(),
+        (*collection)->c_str(), label.c_str(), value.get(),
         nullptr, &raw);
     ErrorPtr error(raw);
     if (!stored) return std::unexpected(error ? error_from(error.get()) : storage_failure("not stored"));
@@ -109,7 +137,7 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
 std::expected<SecretString, CredentialError> SecretServiceVault::read(std::string_view entry) {
     auto service = connect();
     if (!service) return std::unexpected(service.error());
-    if (auto collection = default_collection(service->get()); !collection) {
+    if (auto collection = unlocked_default_collection(service->get()); !collection) {
         return std::unexpected(collection.error());
     }
     const auto attributes = entry_attributes(service_, entry);
@@ -151,7 +179,7 @@ std::expected<SecretString, CredentialError> SecretServiceVault::read(std::strin
 std::expected<void, CredentialError> SecretServiceVault::remove(std::string_view entry) {
     auto service = connect();
     if (!service) return std::unexpected(service.error());
-    if (auto collection = default_collection(service->get()); !collection) {
+    if (auto collection = unlocked_default_collection(service->get()); !collection) {
         return std::unexpected(collection.error());
     }
     const auto attributes = entry_attributes(service_, entry);
