@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "keyring_items.hpp"
 #include "platform/credential_vault/secret_service_vault.hpp"
@@ -57,6 +58,26 @@ TEST_F(KeyringTest, SavesTwoItemsOtherProgramsCanFind) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->access_token.str(), "access \xC3\xA9 1");
     EXPECT_EQ(loaded->refresh_token.str(), "refresh-1");
+}
+
+TEST_F(KeyringTest, SavedTokensShowInATextLookupWithSecretTool) {
+    ASSERT_TRUE(store.save_tokens("access \xC3\xA9 1", "refresh-1"));
+    for (const auto& [account, secret] : {std::pair{"access_token", "access \xC3\xA9 1"},
+                                          std::pair{"refresh_token", "refresh-1"}}) {
+        const gchar* argv[] = {"secret-tool", "lookup", "service", "com.velmor.app", "account",
+                               account, nullptr};
+        gchar* out = nullptr;
+        gint status = 0;
+        GError* error = nullptr;
+        ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                                 nullptr, nullptr, &out, nullptr, &status, &error))
+            << error->message;
+        std::string shown = out;
+        g_free(out);
+        EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << account;
+        if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        EXPECT_EQ(shown, secret) << account;
+    }
 }
 
 TEST_F(KeyringTest, SavingAgainReplacesTheItems) {
