@@ -46,13 +46,14 @@ HashTablePtr entry_attributes(const std::string& service, std::string_view entry
     return attributes;
 }
 
-// No service on the bus, no bus, or a collection that turned locked are all "unavailable": the
-// storage cannot be reached right now. Everything else is the service's own failure.
+// No service on the bus, no bus (GIO's own errors), or a collection that turned locked are all
+// "unavailable": the storage cannot be reached right now. Everything else, a D-Bus error GIO does
+// not know among it, is the service's own failure.
 CredentialError error_from(const GError* error) {
     if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
         g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
-        error->domain == G_IO_ERROR) {
+        (error->domain == G_IO_ERROR && error->code != G_IO_ERROR_DBUS_ERROR)) {
         return storage_unavailable(error->message);
     }
     return storage_failure(error->message);
@@ -120,17 +121,25 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
     // for a password.
     if (!*collection) return std::unexpected(storage_unavailable("there is no default collection"));
 
+    GError* raw = nullptr;
+    ObjectPtr<SecretCollection> target(secret_collection_for_alias_sync(
+        service->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    ErrorPtr error(raw);
+    if (error) return std::unexpected(error_from(error.get()));
+    if (!target) return std::unexpected(storage_unavailable("there is no default collection"));
+
     const std::string label = std::string(entry) + "." + service_;
     const auto attributes = entry_attributes(service_, entry);
     // libsecret copies the secret into its own memory, which it clears when the value is freed.
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-    GError* raw = nullptr;
-    const gboolean stored = secret_service_store_sync(
-        service->get(), entry_schema(), attributes.get(),
-        (*collection)->c_str(), label.c_str(), value.get(),
-        nullptr, &raw);
-    ErrorPtr error(raw);
-    if (!stored) return std::unexpected(error ? error_from(error.get()) : storage_failure("not stored"));
+    // Creating the item in the collection itself, unlike the password store calls, never turns a
+    // collection locked since the check into an unlock prompt: it only fails.
+    ObjectPtr<SecretItem> item(secret_item_create_sync(target.get(), entry_schema(),
+                                                       attributes.get(), label.c_str(), value.get(),
+                                                       SECRET_ITEM_CREATE_REPLACE, nullptr, &raw));
+    error.reset(raw);
+    if (error) return std::unexpected(error_from(error.get()));
+    if (!item) return std::unexpected(storage_failure("the item was not created"));
     return {};
 }
 
