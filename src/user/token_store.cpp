@@ -53,6 +53,8 @@ void TokenStore::delete_tokens() const {
     (void)vault_->remove(refresh_token_entry);
 }
 
-std::string credential_error_text(const platform::CredentialError& error) { return error.text; }
+std::string credential_error_text(const platform::CredentialError& error) {
+    return error.text;
+}
 
 }  // namespace velmor::user

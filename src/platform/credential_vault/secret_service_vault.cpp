@@ -68,17 +68,14 @@ std::expected<ObjectPtr<SecretService>, CredentialError> connect() {
 }
 
 // Calls one method of the Secret Service directly, never starting a service on the bus.
-std::expected<common::VariantPtr, CredentialError> call_service(SecretService* service,
-                                                                const char* path,
-                                                                const char* interface,
-                                                                const char* method,
-                                                                GVariant* arguments,
-                                                                const GVariantType* reply_type) {
+std::expected<common::VariantPtr, CredentialError> call_service(
+    SecretService* service, const char* path, const char* interface, const char* method,
+    GVariant* arguments, const GVariantType* reply_type) {
     GError* raw = nullptr;
     common::VariantPtr reply(g_dbus_connection_call_sync(
-        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), g_dbus_proxy_get_name(G_DBUS_PROXY(service)),
-        path, interface, method, arguments, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
-        nullptr, &raw));
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
+        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, interface, method, arguments,
+        reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) return std::unexpected(error_from(error.get()));
     return reply;
@@ -102,7 +99,8 @@ std::expected<std::optional<std::string>, CredentialError> unlocked_default_coll
     if (!locked) return std::unexpected(locked.error());
     common::VariantPtr value(g_variant_get_child_value(locked->get(), 0));
     common::VariantPtr flag(g_variant_get_variant(value.get()));
-    if (!g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) || g_variant_get_boolean(flag.get())) {
+    if (!g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) ||
+        g_variant_get_boolean(flag.get())) {
         return std::unexpected(storage_unavailable("the default collection is locked"));
     }
     return std::string(path);
@@ -131,7 +129,8 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
     const std::string label = std::string(entry) + "." + service_;
     const auto attributes = entry_attributes(service_, entry);
     // libsecret copies the secret into its own memory, which it clears when the value is freed.
-    ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    ValuePtr value(
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     // Creating the item in the collection itself, unlike the password store calls, never turns a
     // collection locked since the check into an unlock prompt: it only fails.
     ObjectPtr<SecretItem> item(secret_item_create_sync(target.get(), entry_schema(),
@@ -173,7 +172,8 @@ std::expected<SecretString, CredentialError> SecretServiceVault::read(std::strin
         }
     }
     if (chosen == nullptr) {
-        if (any_locked) return std::unexpected(storage_unavailable("the entry's collection is locked"));
+        if (any_locked)
+            return std::unexpected(storage_unavailable("the entry's collection is locked"));
         return std::unexpected(entry_missing());
     }
     ValuePtr value(secret_item_get_secret(chosen));

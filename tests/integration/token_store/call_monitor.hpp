@@ -26,7 +26,8 @@ public:
             g_error_free(error);
             return;
         }
-        filter_ = g_dbus_connection_add_filter(connection_, &CallMonitor::on_message, this, nullptr);
+        filter_ =
+            g_dbus_connection_add_filter(connection_, &CallMonitor::on_message, this, nullptr);
         call_bus("AddMatch", g_variant_new("(s)", "eavesdrop=true,type='method_call'"));
     }
     ~CallMonitor() {
@@ -63,7 +64,8 @@ private:
     // GDBus's worker thread. Owns `message`: returns it to pass it on, or nullptr to drop it.
     static GDBusMessage* on_message(GDBusConnection*, GDBusMessage* message, gboolean incoming,
                                     gpointer self) {
-        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        if (incoming &&
+            g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
             const char* interface = g_dbus_message_get_interface(message);
             const char* member = g_dbus_message_get_member(message);
             auto* monitor = static_cast<CallMonitor*>(self);

@@ -64,8 +64,8 @@ TEST_F(KeyringTest, SavedTokensShowInATextLookupWithSecretTool) {
     ASSERT_TRUE(store.save_tokens("access \xC3\xA9 1", "refresh-1"));
     for (const auto& [account, secret] : {std::pair{"access_token", "access \xC3\xA9 1"},
                                           std::pair{"refresh_token", "refresh-1"}}) {
-        const gchar* argv[] = {"secret-tool", "lookup", "service", "com.velmor.app", "account",
-                               account, nullptr};
+        const gchar* argv[] = {"secret-tool", "lookup", "service", "com.velmor.app",
+                               "account",     account,  nullptr};
         gchar* out = nullptr;
         gint status = 0;
         GError* error = nullptr;

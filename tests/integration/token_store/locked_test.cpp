@@ -44,7 +44,8 @@ TEST(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
     EXPECT_EQ(saved.error().text,
               "Couldn't access platform secure storage: the default collection is locked");
     EXPECT_FALSE(within_bound("load_tokens", [&] { return store.load_tokens().has_value(); }));
-    EXPECT_FALSE(within_bound("save_access_token", [&] { return store.save_access_token("a-3").has_value(); }));
+    EXPECT_FALSE(within_bound("save_access_token",
+                              [&] { return store.save_access_token("a-3").has_value(); }));
     within_bound("delete_tokens", [&] {
         store.delete_tokens();
         return true;
@@ -60,7 +61,8 @@ TEST(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
     // The monitor saw the store's calls, so seeing no unlock below means something.
     EXPECT_THAT(calls, ::testing::Contains("org.freedesktop.Secret.Service.ReadAlias"));
     for (const char* forbidden :
-         {"org.freedesktop.Secret.Service.Unlock", "org.freedesktop.Secret.Service.CreateCollection",
+         {"org.freedesktop.Secret.Service.Unlock",
+          "org.freedesktop.Secret.Service.CreateCollection",
           "org.freedesktop.Secret.Collection.CreateItem", "org.freedesktop.Secret.Prompt.Prompt",
           "org.freedesktop.Secret.Item.Delete"}) {
         EXPECT_THAT(calls, ::testing::Not(::testing::Contains(forbidden)));

@@ -1,9 +1,9 @@
 // Strict UTF-8 checks and UTF-16 lengths of secrets: what decides BadSecret and the length limit.
+#include "platform/credential_vault/secret_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/credential_vault/secret_text.hpp"
 
 namespace {
 
@@ -44,9 +44,9 @@ TEST(SecretText, CountsUtf16CodeUnitsWithSurrogatePairsAsTwo) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"\xC3\xA9", 1},              // é
-        {"\xE2\x82\xAC", 1},          // €
-        {"\xF0\x9F\x98\x80", 2},      // 😀, outside the Basic Multilingual Plane
+        {"\xC3\xA9", 1},          // é
+        {"\xE2\x82\xAC", 1},      // €
+        {"\xF0\x9F\x98\x80", 2},  // 😀, outside the Basic Multilingual Plane
         {"a\xF0\x9F\x98\x80\xC3\xA9", 4},
     };
     for (const auto& c : cases) EXPECT_EQ(utf16_length(c.text), c.units) << c.text;

@@ -1,5 +1,7 @@
 // The token store over the in-memory vault: the order of writes, reads and deletes, what a
 // failure at each step leaves behind, and the length limit.
+#include "user/token_store.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "platform/credential_vault/memory_vault.hpp"
-#include "user/token_store.hpp"
 
 namespace {
 
@@ -56,6 +57,8 @@ TEST_F(TokenStoreTest, FailedRefreshWriteKeepsTheNewAccessToken) {
 TEST_F(TokenStoreTest, RefusesTokensOverTheLimitBeforeWritingAnything) {
     // Lengths in UTF-16 code units: a character outside the Basic Multilingual Plane counts two.
     const std::string astral = "\xF0\x9F\x94\x91";  // 🔑
+    std::string pairs_640;
+    for (int i = 0; i < 640; ++i) pairs_640 += astral;
     struct Case {
         const char* name;
         std::string access;
@@ -64,15 +67,18 @@ TEST_F(TokenStoreTest, RefusesTokensOverTheLimitBeforeWritingAnything) {
         std::vector<Call> calls;
     };
     const std::vector<Case> cases = {
-        {"both at the limit", std::string(1280, 'a'), std::string(1280, 'r'), true,
+        {"both at the limit",
+         std::string(1280, 'a'),
+         std::string(1280, 'r'),
+         true,
          {{Op::write, "access_token"}, {Op::write, "refresh_token"}}},
         {"access one over", std::string(1281, 'a'), "r", false, {}},
         {"access over through a surrogate pair", std::string(1279, 'a') + astral, "r", false, {}},
-        {"access of 640 pairs fits", [&] {
-             std::string text;
-             for (int i = 0; i < 640; ++i) text += astral;
-             return text;
-         }(), "r", true, {{Op::write, "access_token"}, {Op::write, "refresh_token"}}},
+        {"access of 640 pairs fits",
+         pairs_640,
+         "r",
+         true,
+         {{Op::write, "access_token"}, {Op::write, "refresh_token"}}},
         {"refresh one over", "a", std::string(1281, 'r'), false, {{Op::write, "access_token"}}},
     };
     for (const auto& c : cases) {
@@ -83,13 +89,15 @@ TEST_F(TokenStoreTest, RefusesTokensOverTheLimitBeforeWritingAnything) {
         const auto saved = store.save_tokens(c.access, c.refresh);
         EXPECT_EQ(saved.has_value(), c.accepted) << c.name;
         if (!saved) {
-            EXPECT_EQ(saved.error(), (CredentialError{Kind::SecretTooLong, too_long_text})) << c.name;
+            EXPECT_EQ(saved.error(), (CredentialError{Kind::SecretTooLong, too_long_text}))
+                << c.name;
         }
         EXPECT_EQ(vault->calls(), c.calls) << c.name;
         // A refused token leaves its entry as it was; one written before it stays written.
         const bool access_written = c.calls.size() >= 1;
         const bool refresh_written = c.calls.size() == 2;
-        EXPECT_EQ(vault->stored("access_token"), access_written ? c.access : "old-access") << c.name;
+        EXPECT_EQ(vault->stored("access_token"), access_written ? c.access : "old-access")
+            << c.name;
         EXPECT_EQ(vault->stored("refresh_token"), refresh_written ? c.refresh : "old-refresh")
             << c.name;
     }
@@ -119,7 +127,10 @@ TEST_F(TokenStoreTest, LoadsNoneWhenEitherTokenCannotBeRead) {
         {"only refresh stored: it is not read", {}, "r", {{Op::read, "access_token"}}},
         {"only access stored", "a", {}, {{Op::read, "access_token"}, {Op::read, "refresh_token"}}},
         {"access not UTF-8", "\xFF", "r", {{Op::read, "access_token"}}},
-        {"refresh not UTF-8", "a", "\xC3", {{Op::read, "access_token"}, {Op::read, "refresh_token"}}},
+        {"refresh not UTF-8",
+         "a",
+         "\xC3",
+         {{Op::read, "access_token"}, {Op::read, "refresh_token"}}},
     };
     for (const auto& c : cases) {
         auto vault = std::make_shared<MemoryVault>();
