@@ -81,7 +81,7 @@ std::expected<std::unique_ptr<KeyringRig>, std::string> KeyringRig::start(bool w
     if (!g_spawn_async_with_pipes(
             nullptr, const_cast<gchar**>(argv), const_cast<gchar**>(envp.data()),
             static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                     G_SPAWN_STDOUT_TO_DEV_NULL),
+                                     G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
             nullptr, nullptr, &pid, &input, nullptr, nullptr, &error)) {
         return std::unexpected("gnome-keyring-daemon cannot be started: " + take_message(error));
     }
