@@ -1,0 +1,69 @@
+// The in-memory credential vault: a map, a call log and injected failures behind one mutex.
+#include "platform/credential_vault/memory_vault.hpp"
+
+#include "platform/credential_vault/secret_text.hpp"
+
+namespace velmor::platform {
+
+void MemoryVault::put(std::string entry, std::string secret) {
+    std::lock_guard lock(mutex_);
+    secrets_.insert_or_assign(std::move(entry), std::move(secret));
+}
+
+std::optional<std::string> MemoryVault::stored(const std::string& entry) const {
+    std::lock_guard lock(mutex_);
+    const auto found = secrets_.find(entry);
+    if (found == secrets_.end()) return std::nullopt;
+    return found->second;
+}
+
+void MemoryVault::fail(Operation operation, std::string entry, CredentialError error) {
+    std::lock_guard lock(mutex_);
+    failures_.insert_or_assign({operation, std::move(entry)}, std::move(error));
+}
+
+void MemoryVault::heal() {
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+}
+
+std::vector<MemoryVault::Call> MemoryVault::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::optional<CredentialError> MemoryVault::begin(Operation operation, std::string_view entry) {
+    calls_.push_back({operation, std::string(entry)});
+    const auto failure = failures_.find({operation, std::string(entry)});
+    if (failure == failures_.end()) return std::nullopt;
+    return failure->second;
+}
+
+std::expected<void, CredentialError> MemoryVault::write(std::string_view entry,
+                                                        std::string_view secret) {
+    std::lock_guard lock(mutex_);
+    if (auto failure = begin(Operation::write, entry)) return std::unexpected(std::move(*failure));
+    if (!is_utf8(secret)) return std::unexpected(bad_secret());
+    secrets_.insert_or_assign(std::string(entry), std::string(secret));
+    return {};
+}
+
+std::expected<SecretString, CredentialError> MemoryVault::read(std::string_view entry) {
+    std::lock_guard lock(mutex_);
+    if (auto failure = begin(Operation::read, entry)) return std::unexpected(std::move(*failure));
+    const auto found = secrets_.find(entry);
+    if (found == secrets_.end()) return std::unexpected(entry_missing());
+    if (!is_utf8(found->second)) return std::unexpected(bad_secret());
+    return SecretString(found->second);
+}
+
+std::expected<void, CredentialError> MemoryVault::remove(std::string_view entry) {
+    std::lock_guard lock(mutex_);
+    if (auto failure = begin(Operation::remove, entry)) return std::unexpected(std::move(*failure));
+    const auto found = secrets_.find(entry);
+    if (found == secrets_.end()) return std::unexpected(entry_missing());
+    secrets_.erase(found);
+    return {};
+}
+
+}  // namespace velmor::platform

@@ -1,0 +1,52 @@
+// A text that holds a secret (a token): its bytes are overwritten with zeros before its memory is
+// released, also when it is moved from, so no copy of the secret lingers in freed memory.
+#pragma once
+
+#include <string.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace velmor::platform {
+
+class SecretString {
+public:
+    SecretString() = default;
+    explicit SecretString(std::string_view text) : text_(text) {}
+    SecretString(const SecretString& other) : text_(other.text_) {}
+    SecretString(SecretString&& other) noexcept : text_(std::move(other.text_)) { other.wipe(); }
+    SecretString& operator=(const SecretString& other) {
+        if (this != &other) {
+            wipe();
+            text_.assign(other.text_);
+        }
+        return *this;
+    }
+    SecretString& operator=(SecretString&& other) noexcept {
+        if (this != &other) {
+            wipe();
+            text_.swap(other.text_);
+            other.wipe();
+        }
+        return *this;
+    }
+    ~SecretString() { wipe(); }
+
+    const std::string& str() const { return text_; }
+    std::string_view view() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    bool operator==(const SecretString& other) const { return text_ == other.text_; }
+
+private:
+    // The whole buffer, not just the text: a short text lives inside the object itself, and a
+    // move leaves its bytes behind there.
+    void wipe() noexcept {
+        explicit_bzero(text_.data(), text_.capacity());
+        text_.clear();
+    }
+
+    std::string text_;
+};
+
+}  // namespace velmor::platform
