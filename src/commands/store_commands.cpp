@@ -55,7 +55,7 @@ std::expected<db::Settings, std::string> get_settings(DbState& state) {
 }
 
 std::expected<void, std::string> update_settings(DbState& state,
-                                                 const scheduler::SchedulerHandle& scheduler,
+                                                 const common::WakeSender& scheduler,
                                                  std::int64_t interval_minutes, bool is_active) {
     return with_connection(state, [&](db::Connection& db) {
         auto written = db::db_update_settings(db, interval_minutes, is_active);

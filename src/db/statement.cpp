@@ -3,10 +3,15 @@
 
 #include <sqlite3.h>
 
-#include "db/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace velmor::db {
 namespace {
+
+using common::decode_utf8_at;
+using common::find_utf8_error;
+using common::utf8_error_text;
+using common::Utf8Step;
 
 const char* storage_class_name(int type) {
     switch (type) {

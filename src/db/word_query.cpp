@@ -5,10 +5,15 @@
 
 #include <memory>
 
-#include "db/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace velmor::db {
 namespace {
+
+using common::decode_utf8_at;
+using common::find_utf8_error;
+using common::utf8_error_text;
+using common::Utf8Step;
 
 constexpr std::string_view word_query_prefix =
     "SELECT id, word, meaning, topic, times_shown, last_shown, created_at\n"

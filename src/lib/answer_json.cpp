@@ -6,39 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/utf8.hpp"
+
 namespace velmor::lib {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at `at` (whose first byte is 0x80 or above),
-// or 0 when the bytes there are not one: overlong forms, surrogates and values above U+10FFFF
-// are refused.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    }
-    return length;
-}
 
 // True for a byte that a JSON string takes as it is: printable ASCII except quote and backslash.
 bool is_plain(unsigned char c) {
@@ -145,7 +117,7 @@ std::size_t json_string_size(std::string_view text) {
         } else if (c < 0x20) {
             size += 6;
             ++i;
-        } else if (auto length = utf8_sequence_length(text, i); length != 0) {
+        } else if (auto length = common::utf8_char_length(text, i); length != 0) {
             size += length;
             i += length;
         } else {
@@ -167,7 +139,7 @@ void append_json_string(std::string& out, std::string_view text) {
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            if (auto length = utf8_sequence_length(text, i); length != 0) {
+            if (auto length = common::utf8_char_length(text, i); length != 0) {
                 i += length;
                 continue;
             }

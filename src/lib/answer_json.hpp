@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,35 @@ std::string words_json(const std::vector<db::Word>& words);
 std::string topics_json(const std::vector<db::Topic>& topics);
 // {"id":..,"interval_minutes":..,"is_active":true|false}
 std::string settings_json(const db::Settings& settings);
+
+// An answer already written as JSON text; a body returns it when it writes its own answer.
+struct JsonText {
+    std::string text;
+};
+
+// The answer of each type a body can return on success, as the command table writes it. A body
+// of a type without one does not compile; a new answer type gets its overload here, above the
+// one for optional values.
+inline std::string answer_json(bool value) {
+    return bool_json(value);
+}
+inline std::string answer_json(const std::vector<db::Word>& words) {
+    return words_json(words);
+}
+inline std::string answer_json(const std::vector<db::Topic>& topics) {
+    return topics_json(topics);
+}
+inline std::string answer_json(const db::Settings& settings) {
+    return settings_json(settings);
+}
+inline std::string answer_json(JsonText written) {
+    return std::move(written.text);
+}
+// An absent value (no profile, no pending update) is null.
+template <typename T>
+std::string answer_json(const std::optional<T>& value) {
+    if (!value) return std::string(null_json);
+    return answer_json(*value);
+}
 
 }  // namespace velmor::lib

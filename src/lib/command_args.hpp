@@ -1,5 +1,5 @@
-// Reading command arguments from the JSON a page sends: one reader per argument kind, and the
-// refusal texts for arguments that are absent, sent as bytes or of the wrong kind.
+// The argument kinds a command body can take, each tied to the value type the body receives, and
+// reading one argument of a call by its key with the refusal texts the page receives.
 #pragma once
 
 #include <cstdint>
@@ -9,38 +9,71 @@
 #include <string_view>
 #include <variant>
 
+#include "common/json_arguments.hpp"
 #include "db/records.hpp"
+#include "lib/get_words_params.hpp"
 #include "shell/command_call.hpp"
 
 namespace velmor::lib {
 
-// The kinds of argument a command can take.
+// The kinds of argument a command can take, as the command table lists them.
 enum class ArgKind { text, integer, boolean, get_words_params };
 
-// One argument as read, holding the alternative that matches its ArgKind.
-using ArgValue = std::variant<std::string, std::int64_t, bool, db::GetWordsParams>;
+// The kind behind a body's parameter type: `kind` names it, `read` reads a JSON value as it (the
+// error describes what was found, without the command's prefix). A body parameter of a type
+// without a specialisation does not compile.
+template <typename T>
+struct ArgumentKind;
 
-// What a JSON value is, as refusal texts name it: `null`, ``boolean `true` ``, ``integer `5` ``,
-// ``floating point `5.5` ``, `string "5"`, `array`, `object`.
-std::string describe_json_value(const nlohmann::json& value);
+template <>
+struct ArgumentKind<std::string> {
+    static constexpr ArgKind kind = ArgKind::text;
+    static std::expected<std::string, std::string> read(const nlohmann::json& value) {
+        return common::read_text(value);
+    }
+};
 
-// "invalid type: <what was found>, expected <expected>".
-std::string invalid_type_text(const nlohmann::json& found, std::string_view expected);
+template <>
+struct ArgumentKind<std::int64_t> {
+    static constexpr ArgKind kind = ArgKind::integer;
+    static std::expected<std::int64_t, std::string> read(const nlohmann::json& value) {
+        return common::read_integer(value);
+    }
+};
 
-// The value readers of the kinds. Each error is the description of what was found and what was
-// expected, without the command's prefix.
-std::expected<std::string, std::string> read_text(const nlohmann::json& value);
-std::expected<std::int64_t, std::string> read_integer(const nlohmann::json& value);
-std::expected<bool, std::string> read_boolean(const nlohmann::json& value);
+template <>
+struct ArgumentKind<bool> {
+    static constexpr ArgKind kind = ArgKind::boolean;
+    static std::expected<bool, std::string> read(const nlohmann::json& value) {
+        return common::read_boolean(value);
+    }
+};
 
-// "invalid args `<key>` for command `<command>`: <detail>".
-std::string invalid_args_text(std::string_view command, std::string_view key,
-                              std::string_view detail);
+template <>
+struct ArgumentKind<db::GetWordsParams> {
+    static constexpr ArgKind kind = ArgKind::get_words_params;
+    static std::expected<db::GetWordsParams, std::string> read(const nlohmann::json& value) {
+        return extract_get_words_params(value);
+    }
+};
 
-// Reads the argument `key` of `kind` from a call's arguments. The error is the whole refusal
-// text the page receives. Any thread.
-std::expected<ArgValue, std::string> read_argument(std::string_view command,
-                                                   const shell::CommandArgs& args,
-                                                   std::string_view key, ArgKind kind);
+template <typename T>
+concept ArgumentValue = requires {
+    ArgumentKind<T>::kind;
+};
+
+// Reads the argument `key` of a call's arguments as a T. The error is the whole refusal text the
+// page receives. Any thread.
+template <ArgumentValue T>
+std::expected<T, std::string> read_argument(std::string_view command,
+                                            const shell::CommandArgs& args, std::string_view key) {
+    const auto* object = std::get_if<nlohmann::json>(&args);
+    if (object == nullptr) return std::unexpected(common::bytes_payload_text(command, key));
+    auto member = common::argument_member(command, *object, key);
+    if (!member) return std::unexpected(member.error());
+    auto value = ArgumentKind<T>::read(**member);
+    if (!value) return std::unexpected(common::invalid_args_text(command, key, value.error()));
+    return value;
+}
 
 }  // namespace velmor::lib

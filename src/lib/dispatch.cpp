@@ -12,24 +12,7 @@ namespace {
 // Runs on the thread the row names. Settles the reply on every path.
 void run_call(const CommandRow& row, const shell::AppHandle& app, shell::CommandCall& call) {
     try {
-        CommandInputs inputs;
-        for (const auto& slot : row.states) {
-            auto value = slot.fetch(app.states());
-            if (!value) {
-                call.reply.reject(shell::StateRegistry::missing_state_text(slot.key, row.name));
-                return;
-            }
-            inputs.add_state(slot.type, std::move(value));
-        }
-        for (const auto& argument : row.arguments) {
-            auto value = read_argument(row.name, call.args, argument.key, argument.kind);
-            if (!value) {
-                call.reply.reject(value.error());
-                return;
-            }
-            inputs.add_argument(std::move(*value));
-        }
-        auto answer = row.body(inputs);
+        auto answer = row.run(row, app.states(), call.args);
         if (answer) {
             call.reply.resolve_text(std::move(*answer));
         } else {

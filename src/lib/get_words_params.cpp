@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_args.hpp"
+#include "common/json_arguments.hpp"
 
 namespace velmor::lib {
 
+using common::invalid_type_text;
+using common::read_integer;
+using common::read_text;
 using nlohmann::json;
 
 namespace {

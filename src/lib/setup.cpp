@@ -26,7 +26,7 @@ std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_
     return root / identifier;
 }
 
-std::expected<std::shared_ptr<commands::DbState>, std::string> open_store(
+std::expected<std::shared_ptr<db::DbState>, std::string> open_store(
     const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -36,7 +36,7 @@ std::expected<std::shared_ptr<commands::DbState>, std::string> open_store(
     // On failure the connection is closed as it goes out of scope here.
     if (auto schema = db::db_init_schema(*connection); !schema)
         return std::unexpected(schema.error());
-    return std::make_shared<commands::DbState>(std::move(*connection));
+    return std::make_shared<db::DbState>(std::move(*connection));
 }
 
 std::expected<void, std::string> setup_app(const shell::AppHandle& app) {

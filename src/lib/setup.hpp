@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/store_commands.hpp"
+#include "db/db_state.hpp"
 #include "shell/app.hpp"
 
 namespace velmor::lib {
@@ -25,7 +25,7 @@ std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_
 
 // Any thread. Creates `folder` with any missing parents, opens the database in it (creating the
 // file) and runs the schema batch. The error is the system's or the database layer's text.
-std::expected<std::shared_ptr<commands::DbState>, std::string> open_store(
+std::expected<std::shared_ptr<db::DbState>, std::string> open_store(
     const std::filesystem::path& folder);
 
 }  // namespace velmor::lib

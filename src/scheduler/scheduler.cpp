@@ -19,13 +19,13 @@ constexpr db::Settings unreadable_settings{.id = 1, .interval_minutes = 60, .is_
 
 // Closes the receiving end however the reminder thread leaves its loop.
 class ReceiverCloser {
-public:
+  public:
     explicit ReceiverCloser(WakeChannel& channel) : channel_(channel) {}
     ~ReceiverCloser() { channel_.close_receiver(); }
     ReceiverCloser(const ReceiverCloser&) = delete;
     ReceiverCloser& operator=(const ReceiverCloser&) = delete;
 
-private:
+  private:
     WakeChannel& channel_;
 };
 
@@ -34,7 +34,7 @@ std::string notification_body(const db::Word& word) {
 }
 
 // Reminder thread. Returns when the channel closes or the lock is found poisoned.
-void remind(WakeChannel& channel, commands::DbState& db, platform::Notifier& notifier,
+void remind(WakeChannel& channel, db::DbState& db, platform::Notifier& notifier,
             SchedulerTiming timing) {
     for (;;) {
         db::Settings settings = unreadable_settings;
@@ -93,7 +93,7 @@ std::optional<Clock::time_point> wait_deadline(std::int64_t interval_minutes,
     return Clock::time_point(Clock::duration(end));
 }
 
-void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<commands::DbState> db,
+void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<db::DbState> db,
                    std::shared_ptr<platform::Notifier> notifier, SchedulerTiming timing) noexcept {
     ReceiverCloser closer(*channel);
     try {
@@ -106,7 +106,7 @@ void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<command
 }
 
 std::expected<SchedulerHandle, std::string> start_scheduler(
-    std::shared_ptr<commands::DbState> db, std::shared_ptr<platform::Notifier> notifier,
+    std::shared_ptr<db::DbState> db, std::shared_ptr<platform::Notifier> notifier,
     SchedulerTiming timing) {
     auto channel = std::make_shared<WakeChannel>();
     SchedulerHandle handle(channel);

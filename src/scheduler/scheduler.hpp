@@ -9,11 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "commands/store_commands.hpp"
+#include "common/wake_channel.hpp"
+#include "db/db_state.hpp"
 #include "platform/notifier/notifier.hpp"
-#include "scheduler/wake_channel.hpp"
 
 namespace velmor::scheduler {
+
+using common::WakeChannel;
+// The sending end of the reminder thread's channel, registered as a shared state; the store's
+// `update_settings` sends on it.
+using SchedulerHandle = common::WakeSender;
 
 // How long one minute of the interval lasts; tests shorten it to run the real loop quickly.
 struct SchedulerTiming {
@@ -24,13 +29,13 @@ struct SchedulerTiming {
 // end of its channel; `db` and `notifier` must not be null. The only error is a thread that cannot
 // be created: "failed to spawn thread: " and the system's message.
 std::expected<SchedulerHandle, std::string> start_scheduler(
-    std::shared_ptr<commands::DbState> db, std::shared_ptr<platform::Notifier> notifier,
+    std::shared_ptr<db::DbState> db, std::shared_ptr<platform::Notifier> notifier,
     SchedulerTiming timing = {});
 
 // The body of the reminder thread; returns when the channel closes, when the lock of `db` is
 // poisoned, or on an unexpected failure. On return the channel's receiver is closed, so later
 // wake-ups report that the thread has ended.
-void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<commands::DbState> db,
+void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<db::DbState> db,
                    std::shared_ptr<platform::Notifier> notifier, SchedulerTiming timing) noexcept;
 
 // Any thread. When a wait of `interval_minutes` begun at `now` ends: values below 1 count as one

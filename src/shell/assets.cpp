@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/utf8.hpp"
+
 namespace velmor::shell {
 
 namespace {
@@ -73,61 +75,6 @@ std::string percent_decode(std::string_view text) {
     return bytes;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, or of its longest
-// well-formed beginning (at least 1) with `complete` false, which then counts as one invalid
-// sequence.
-std::size_t utf8_sequence(std::string_view bytes, bool& complete) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    complete = true;
-    if (lead < 0x80) return 1;
-
-    std::size_t length = 0;
-    unsigned char second_min = 0x80;
-    unsigned char second_max = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) second_min = 0xA0;  // overlong forms
-        if (lead == 0xED) second_max = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) second_min = 0x90;  // overlong forms
-        if (lead == 0xF4) second_max = 0x8F;  // beyond U+10FFFF
-    } else {
-        complete = false;
-        return 1;
-    }
-
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char min = i == 1 ? second_min : 0x80;
-        const unsigned char max = i == 1 ? second_max : 0xBF;
-        if (i >= bytes.size() || byte(i) < min || byte(i) > max) {
-            complete = false;
-            return i;
-        }
-    }
-    return length;
-}
-
-// Each invalid sequence (its longest well-formed beginning, or one byte) becomes U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    while (!bytes.empty()) {
-        bool complete = true;
-        const std::size_t length = utf8_sequence(bytes, complete);
-        if (complete) {
-            text.append(bytes.substr(0, length));
-        } else {
-            text.append("\xEF\xBF\xBD");
-        }
-        bytes.remove_prefix(length);
-    }
-    return text;
-}
-
 // "/" followed by the path's components joined with "/". Both "/" and "\" separate; empty and
 // "." components are no components, as in any path.
 std::string key_of(std::string_view path) {
@@ -187,7 +134,7 @@ std::vector<const AssetEntry*> AssetTable::entries() const {
 
 std::optional<AssetResponse> lookup_asset(const AssetTable& table, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    const std::string path = valid_utf8(percent_decode(request_path));
+    const std::string path = common::replace_invalid_utf8(percent_decode(request_path));
 
     std::string_view name = path;
     if (name.starts_with('/')) name.remove_prefix(1);

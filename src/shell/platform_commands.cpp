@@ -1,10 +1,11 @@
 // The shell's platform commands as one table of name and body; arguments are read by key with
-// the same kind of refusal texts as the program's own commands.
+// the refusal texts of the program's own commands.
 #include "shell/platform_commands.hpp"
 
 #include <array>
 #include <cstdint>
 
+#include "common/json_arguments.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/window_definition.hpp"
 
@@ -15,31 +16,16 @@ namespace {
 using Body = PlatformResult (*)(const PlatformServices&, std::string_view key,
                                 const std::string& window_label, const nlohmann::json& args);
 
-std::string invalid_args(std::string_view key, std::string_view argument, std::string_view detail) {
-    return "invalid args `" + std::string(argument) + "` for command `" + std::string(key) +
-           "`: " + std::string(detail);
-}
-
-// The member `argument` of `args`, or the refusal text when it is absent.
-std::expected<const nlohmann::json*, std::string> member(std::string_view key,
-                                                         const nlohmann::json& args,
-                                                         std::string_view argument) {
-    if (args.is_object()) {
-        auto found = args.find(argument);
-        if (found != args.end()) return &*found;
-    }
-    return std::unexpected(invalid_args(
-        key, argument,
-        "command " + std::string(key) + " missing required key " + std::string(argument)));
-}
+using common::argument_member;
+using common::invalid_args_text;
 
 std::expected<std::string, std::string> text_argument(std::string_view key,
                                                       const nlohmann::json& args,
                                                       std::string_view argument) {
-    auto value = member(key, args, argument);
+    auto value = argument_member(key, args, argument);
     if (!value) return std::unexpected(value.error());
     if (!(*value)->is_string()) {
-        return std::unexpected(invalid_args(
+        return std::unexpected(invalid_args_text(
             key, argument, "expected a string, found " + std::string((*value)->type_name())));
     }
     return (*value)->get<std::string>();
@@ -48,13 +34,13 @@ std::expected<std::string, std::string> text_argument(std::string_view key,
 std::expected<std::uint64_t, std::string> id_argument(std::string_view key,
                                                       const nlohmann::json& args,
                                                       std::string_view argument) {
-    auto value = member(key, args, argument);
+    auto value = argument_member(key, args, argument);
     if (!value) return std::unexpected(value.error());
     const bool whole_and_not_negative =
         (*value)->is_number_unsigned() ||
         ((*value)->is_number_integer() && (*value)->get<std::int64_t>() >= 0);
     if (!whole_and_not_negative) {
-        return std::unexpected(invalid_args(
+        return std::unexpected(invalid_args_text(
             key, argument,
             "expected a non-negative integer, found " + std::string((*value)->type_name())));
     }
@@ -107,10 +93,10 @@ PlatformResult close(const PlatformServices& services, std::string_view key, con
 
 PlatformResult create_webview_window(const PlatformServices& services, std::string_view key,
                                      const std::string&, const nlohmann::json& args) {
-    auto options = member(key, args, "options");
+    auto options = argument_member(key, args, "options");
     if (!options) return std::unexpected(options.error());
     auto definition = window_definition_from_json(**options);
-    if (!definition) return std::unexpected(invalid_args(key, "options", definition.error()));
+    if (!definition) return std::unexpected(invalid_args_text(key, "options", definition.error()));
     if (auto done = services.backend->create_window(*definition); !done) {
         return std::unexpected(done.error());
     }
@@ -185,10 +171,7 @@ std::optional<PlatformResult> run_platform_command(const PlatformServices& servi
             return entry.body(services, key, window_label, *json);
         }
         if (!entry.first_argument.empty()) {
-            return std::unexpected(invalid_args(
-                key, entry.first_argument,
-                "command " + std::string(key) + " expected a value for key " +
-                    std::string(entry.first_argument) + " but the IPC call used a bytes payload"));
+            return std::unexpected(common::bytes_payload_text(key, entry.first_argument));
         }
         return entry.body(services, key, window_label, nlohmann::json::object());
     }

@@ -32,8 +32,8 @@ class StoreCommandsTest : public ::testing::Test {
     std::string path = folder.file("velmor.db");
     std::unique_ptr<commands::DbState> state =
         std::make_unique<commands::DbState>(open_store(path));
-    std::shared_ptr<scheduler::WakeChannel> channel = std::make_shared<scheduler::WakeChannel>();
-    scheduler::SchedulerHandle scheduler{channel};
+    std::shared_ptr<common::WakeChannel> channel = std::make_shared<common::WakeChannel>();
+    common::WakeSender scheduler{channel};
 };
 
 TEST_F(StoreCommandsTest, EachCommandRunsItsOperationWithItsArguments) {

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "db/utf8.hpp"
+#include "common/utf8.hpp"
 #include "db/word_query.hpp"
 
 namespace {
 
 using namespace velmor::db;
+using namespace velmor::common;
 
 std::string utf8_outcome(const std::string& bytes) {
     const auto error = find_utf8_error(bytes);

@@ -5,12 +5,17 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace velmor::lib {
 namespace {
 
+using common::describe_json_value;
 using nlohmann::json;
+
+// One argument as read, holding the value type of its kind.
+using ArgValue = std::variant<std::string, std::int64_t, bool, db::GetWordsParams>;
 
 struct KindCase {
     ArgKind kind;
@@ -36,11 +41,11 @@ std::string kind_name(ArgKind kind) {
 std::expected<ArgValue, std::string> read_as(ArgKind kind, const json& value) {
     switch (kind) {
         case ArgKind::text:
-            return read_text(value);
+            return ArgumentKind<std::string>::read(value);
         case ArgKind::integer:
-            return read_integer(value);
+            return ArgumentKind<std::int64_t>::read(value);
         case ArgKind::boolean:
-            return read_boolean(value);
+            return ArgumentKind<bool>::read(value);
         case ArgKind::get_words_params:
             break;
     }

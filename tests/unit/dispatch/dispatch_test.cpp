@@ -18,7 +18,7 @@
 
 #include "commands/store_commands.hpp"
 #include "db/store.hpp"
-#include "scheduler/wake_channel.hpp"
+#include "scheduler/scheduler.hpp"
 
 namespace velmor::lib {
 namespace {
@@ -90,7 +90,7 @@ class DispatchTest : public ::testing::Test {
         auto connection = db::open_database((folder_.path / "velmor.db").string());
         ASSERT_TRUE(connection.has_value()) << connection.error();
         ASSERT_TRUE(db::db_init_schema(*connection).has_value());
-        db_state_ = std::make_shared<commands::DbState>(std::move(*connection));
+        db_state_ = std::make_shared<db::DbState>(std::move(*connection));
         wake_channel_ = std::make_shared<scheduler::WakeChannel>();
         core_ = std::make_shared<shell::AppCore>();
         core_->identifier = "com.velmor.app";
@@ -150,7 +150,7 @@ class DispatchTest : public ::testing::Test {
     }
 
     TempFolder folder_;
-    std::shared_ptr<commands::DbState> db_state_;
+    std::shared_ptr<db::DbState> db_state_;
     std::shared_ptr<scheduler::WakeChannel> wake_channel_;
     std::shared_ptr<shell::AppCore> core_;
 };
@@ -464,20 +464,17 @@ class Gate {
 
 CommandRow greeting_row(RunsOn runs_on, std::shared_ptr<Gate> gate,
                         std::shared_ptr<std::thread::id> body_thread) {
-    return {"greet",
-            {state_slot<Greeting>("greeting")},
-            {{"name", ArgKind::text}, {"times", ArgKind::integer}},
-            runs_on,
-            [gate, body_thread](const CommandInputs& in) -> CommandAnswer {
-                *body_thread = std::this_thread::get_id();
-                if (gate && !gate->wait()) return std::unexpected(std::string("gate stayed shut"));
-                if (in.integer(1) < 0) return std::unexpected(std::string("negative times"));
-                std::string text;
-                for (std::int64_t i = 0; i < in.integer(1); ++i) {
-                    text += in.state<Greeting>(0).salutation + " " + in.text(0) + ";";
-                }
-                return json(text).dump();
-            }};
+    return command_row(
+        "greet", runs_on, state_keys("greeting"), argument_keys("name", "times"),
+        [gate, body_thread](const Greeting& greeting, const std::string& name,
+                            std::int64_t times) -> std::expected<JsonText, std::string> {
+            *body_thread = std::this_thread::get_id();
+            if (gate && !gate->wait()) return std::unexpected(std::string("gate stayed shut"));
+            if (times < 0) return std::unexpected(std::string("negative times"));
+            std::string text;
+            for (std::int64_t i = 0; i < times; ++i) text += greeting.salutation + " " + name + ";";
+            return JsonText{json(text).dump()};
+        });
 }
 
 TEST_F(DispatchTest, HandsWorkerCommandsToATaskThatAnswersLater) {
@@ -549,9 +546,10 @@ TEST_F(DispatchTest, RejectsACallWhoseBodyThrowsInsteadOfLeavingItOpen) {
     const std::vector<RunsOn> places = {RunsOn::interface_thread, RunsOn::worker_task};
     for (auto runs_on : places) {
         SCOPED_TRACE(runs_on == RunsOn::worker_task ? "worker task" : "interface thread");
-        CommandTable table({{"boom", {}, {}, runs_on, [](const CommandInputs&) -> CommandAnswer {
-                                 throw std::runtime_error("out of room");
-                             }}});
+        CommandTable table({command_row("boom", runs_on, state_keys(), argument_keys(),
+                                        []() -> std::expected<void, std::string> {
+                                            throw std::runtime_error("out of room");
+                                        })});
         auto outcome = std::make_shared<Outcome>();
         EXPECT_TRUE(dispatch_command(table, app(), make_call("boom", json::object(), outcome)));
         ASSERT_TRUE(outcome->wait());

@@ -2,8 +2,8 @@
 // it is asked to show, and a count of the statements the loop runs.
 #pragma once
 
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +36,7 @@ inline constexpr auto patience = 30s;
 inline constexpr std::chrono::milliseconds default_minute = 20ms;
 
 class RecordingNotifier : public platform::Notifier {
-public:
+  public:
     struct Shown {
         std::string title;
         std::string body;
@@ -69,7 +69,7 @@ public:
         return shown_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Shown> shown_;
@@ -88,7 +88,7 @@ struct WordRow {
 };
 
 class ReminderRig {
-public:
+  public:
     explicit ReminderRig(Clock::duration minute = default_minute) : timing_{.minute = minute} {}
 
     ReminderRig(const ReminderRig&) = delete;
@@ -110,7 +110,7 @@ public:
         ASSERT_TRUE(db::db_init_schema(*connection).has_value());
         sqlite3_trace_v2(connection->get(), SQLITE_TRACE_STMT, &ReminderRig::count_statement,
                          &counts);
-        db = std::make_shared<commands::DbState>(std::move(*connection));
+        db = std::make_shared<db::DbState>(std::move(*connection));
     }
 
     void start() {
@@ -177,8 +177,9 @@ public:
         auto lock = db->lock();
         WordRow row;
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2((*lock)->get(), "SELECT times_shown, last_shown FROM words WHERE id = ?1",
-                           -1, &statement, nullptr);
+        sqlite3_prepare_v2((*lock)->get(),
+                           "SELECT times_shown, last_shown FROM words WHERE id = ?1", -1,
+                           &statement, nullptr);
         sqlite3_bind_int64(statement, 1, id);
         if (sqlite3_step(statement) == SQLITE_ROW) {
             row.times_shown = sqlite3_column_int64(statement, 0);
@@ -190,12 +191,12 @@ public:
 
     Clock::duration minute() const { return timing_.minute; }
 
-    std::shared_ptr<commands::DbState> db;
+    std::shared_ptr<db::DbState> db;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::optional<scheduler::SchedulerHandle> handle;
     StatementCounts counts;
 
-private:
+  private:
     static int count_statement(unsigned, void* context, void*, void* sql_text) {
         auto& counts = *static_cast<StatementCounts*>(context);
         const std::string_view sql(static_cast<const char*>(sql_text));

@@ -1,5 +1,5 @@
-// Strict UTF-8 reading: decoding one character at a time and describing the first bad sequence of
-// a text in the words the store's column reads report.
+// Strict UTF-8 reading (shortest forms only, no surrogates, nothing above U+10FFFF): decoding one
+// character at a time, describing the first bad sequence, and replacing bad sequences.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmor::db {
+namespace velmor::common {
 
 // Where a text stops being valid UTF-8.
 struct Utf8Error {
@@ -31,6 +31,17 @@ struct Utf8Step {
 // `pos` must be less than bytes.size().
 Utf8Step decode_utf8_at(std::string_view bytes, std::size_t pos);
 
+// The length of the valid character at `pos` (less than bytes.size()), or 0 when a bad sequence
+// starts there.
+inline std::size_t utf8_char_length(std::string_view bytes, std::size_t pos) {
+    const Utf8Step step = decode_utf8_at(bytes, pos);
+    return step.valid ? step.length : 0;
+}
+
+// `bytes` with each bad sequence (the longest beginning of a character that fits, or one byte)
+// replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view bytes);
+
 // None when `bytes` is entirely valid UTF-8.
 std::optional<Utf8Error> find_utf8_error(std::string_view bytes);
 
@@ -38,4 +49,4 @@ std::optional<Utf8Error> find_utf8_error(std::string_view bytes);
 // I".
 std::string utf8_error_text(const Utf8Error& error);
 
-}  // namespace velmor::db
+}  // namespace velmor::common

@@ -1,6 +1,6 @@
-// The reminder thread's wake-up channel: unbounded, a message carries no data, sending never
-// blocks. `SchedulerHandle` is the sending end that the store commands use; once the last handle
-// on a channel is gone, the receiver takes the queued messages and then sees the channel closed.
+// A wake-up channel between threads: unbounded, a message carries no data, sending never blocks.
+// `WakeSender` is the sending end; once the last sender of a channel is gone, the receiver takes
+// the queued messages and then sees the channel closed.
 #pragma once
 
 #include <chrono>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <utility>
 
-namespace velmor::scheduler {
+namespace velmor::common {
 
 class WakeChannel {
-public:
+  public:
     enum class Received { message, timeout, closed };
 
     // Any thread. Queues one message; false when the receiving end is gone.
@@ -57,7 +57,7 @@ public:
         receiver_gone_ = true;
     }
 
-    // Any thread; used by `SchedulerHandle`. The channel closes when the count of sending ends
+    // Any thread; used by `WakeSender`. The channel closes when the count of sending ends
     // that were added falls back to zero.
     void add_sender() {
         std::lock_guard guard(mutex_);
@@ -72,7 +72,7 @@ public:
         wake_.notify_one();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::size_t pending_ = 0;
@@ -81,18 +81,18 @@ private:
     bool senders_gone_ = false;
 };
 
-// The sending end, registered as a shared state. Copyable; any thread. Copies count as one
-// sending end: the channel closes when the last copy is gone.
-class SchedulerHandle {
-public:
-    explicit SchedulerHandle(std::shared_ptr<WakeChannel> channel)
+// The sending end. Copyable; any thread. Copies count as one sending end: the channel closes when
+// the last copy is gone.
+class WakeSender {
+  public:
+    explicit WakeSender(std::shared_ptr<WakeChannel> channel)
         : channel_(std::move(channel)), sending_end_(std::make_shared<SendingEnd>(channel_)) {}
-    // False when the reminder thread has ended; callers ignore that.
+    // False when the receiving thread has ended.
     bool wake() const { return channel_->send(); }
 
-private:
+  private:
     class SendingEnd {
-    public:
+      public:
         explicit SendingEnd(std::shared_ptr<WakeChannel> channel) : channel_(std::move(channel)) {
             channel_->add_sender();
         }
@@ -100,7 +100,7 @@ private:
         SendingEnd(const SendingEnd&) = delete;
         SendingEnd& operator=(const SendingEnd&) = delete;
 
-    private:
+      private:
         std::shared_ptr<WakeChannel> channel_;
     };
 
@@ -108,4 +108,4 @@ private:
     std::shared_ptr<SendingEnd> sending_end_;
 };
 
-}  // namespace velmor::scheduler
+}  // namespace velmor::common

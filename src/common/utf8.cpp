@@ -1,8 +1,8 @@
 // Strict UTF-8 decoding (shortest forms only, no surrogates, nothing above U+10FFFF) and the
 // description of the first bad sequence.
-#include "db/utf8.hpp"
+#include "common/utf8.hpp"
 
-namespace velmor::db {
+namespace velmor::common {
 namespace {
 
 bool is_continuation(unsigned char byte) {
@@ -70,6 +70,22 @@ std::optional<Utf8Error> find_utf8_error(std::string_view bytes) {
     return std::nullopt;
 }
 
+std::string replace_invalid_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const Utf8Step step = decode_utf8_at(bytes, pos);
+        if (step.valid) {
+            text.append(bytes.substr(pos, step.length));
+        } else {
+            text.append("\xEF\xBF\xBD");
+        }
+        pos += step.length;
+    }
+    return text;
+}
+
 std::string utf8_error_text(const Utf8Error& error) {
     if (error.error_len) {
         return "invalid utf-8 sequence of " + std::to_string(*error.error_len) +
@@ -78,4 +94,4 @@ std::string utf8_error_text(const Utf8Error& error) {
     return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
 }
 
-}  // namespace velmor::db
+}  // namespace velmor::common

@@ -1,13 +1,9 @@
-// Argument readers: strict kinds (a string is never a number, 1 is never true) and one wording
-// for every mismatch.
-#include "lib/command_args.hpp"
+// Argument readers: strict kinds and one wording for every mismatch.
+#include "common/json_arguments.hpp"
 
 #include <limits>
-#include <string>
 
-#include "lib/get_words_params.hpp"
-
-namespace velmor::lib {
+namespace velmor::common {
 
 using nlohmann::json;
 
@@ -78,45 +74,23 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
     return text;
 }
 
-namespace {
-
-std::expected<ArgValue, std::string> read_kind(const json& value, ArgKind kind) {
-    switch (kind) {
-        case ArgKind::text:
-            return read_text(value);
-        case ArgKind::integer:
-            return read_integer(value);
-        case ArgKind::boolean:
-            return read_boolean(value);
-        case ArgKind::get_words_params:
-            return extract_get_words_params(value);
-    }
-    return std::unexpected(std::string("unknown argument kind"));
+std::string bytes_payload_text(std::string_view command, std::string_view key) {
+    std::string detail = "command ";
+    detail.append(command)
+        .append(" expected a value for key ")
+        .append(key)
+        .append(" but the IPC call used a bytes payload");
+    return invalid_args_text(command, key, detail);
 }
 
-}  // namespace
-
-std::expected<ArgValue, std::string> read_argument(std::string_view command,
-                                                   const shell::CommandArgs& args,
-                                                   std::string_view key, ArgKind kind) {
-    const auto* object = std::get_if<json>(&args);
-    if (object == nullptr) {
-        std::string detail = "command ";
-        detail.append(command)
-            .append(" expected a value for key ")
-            .append(key)
-            .append(" but the IPC call used a bytes payload");
-        return std::unexpected(invalid_args_text(command, key, detail));
+std::expected<const json*, std::string> argument_member(std::string_view command, const json& args,
+                                                        std::string_view key) {
+    if (args.is_object()) {
+        if (auto member = args.find(key); member != args.end()) return &*member;
     }
-    auto member = object->is_object() ? object->find(key) : object->end();
-    if (member == object->end()) {
-        std::string detail = "command ";
-        detail.append(command).append(" missing required key ").append(key);
-        return std::unexpected(invalid_args_text(command, key, detail));
-    }
-    auto value = read_kind(*member, kind);
-    if (!value) return std::unexpected(invalid_args_text(command, key, value.error()));
-    return value;
+    std::string detail = "command ";
+    detail.append(command).append(" missing required key ").append(key);
+    return std::unexpected(invalid_args_text(command, key, detail));
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::common

@@ -1,5 +1,7 @@
 // The wake-up channel's delivery and closing: queued messages end waits at once and come before
-// the closing, copies of a handle count as one sending end, a gone receiver fails the sends.
+// the closing, copies of a sender count as one sending end, a gone receiver fails the sends.
+#include "common/wake_channel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "scheduler/wake_channel.hpp"
-
-namespace velmor::scheduler {
+namespace velmor::common {
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,7 +22,7 @@ std::optional<std::chrono::steady_clock::time_point> already_passed() {
 TEST(WakeChannel, DeliversEveryQueuedMessageBeforeTheClosing) {
     auto channel = std::make_shared<WakeChannel>();
     {
-        SchedulerHandle handle(channel);
+        WakeSender handle(channel);
         ASSERT_TRUE(handle.wake());
         ASSERT_TRUE(handle.wake());
     }
@@ -33,7 +33,7 @@ TEST(WakeChannel, DeliversEveryQueuedMessageBeforeTheClosing) {
 
 TEST(WakeChannel, AWaitWithoutMessageTimesOutWhileASenderLives) {
     auto channel = std::make_shared<WakeChannel>();
-    SchedulerHandle handle(channel);
+    WakeSender handle(channel);
     EXPECT_EQ(channel->receive(already_passed()), Received::timeout);
     EXPECT_FALSE(channel->try_receive());
 }
@@ -41,8 +41,8 @@ TEST(WakeChannel, AWaitWithoutMessageTimesOutWhileASenderLives) {
 TEST(WakeChannel, CopiesOfAHandleKeepTheChannelOpenUntilTheLastIsGone) {
     auto channel = std::make_shared<WakeChannel>();
     {
-        auto first = std::make_unique<SchedulerHandle>(channel);
-        const SchedulerHandle copy = *first;
+        auto first = std::make_unique<WakeSender>(channel);
+        const WakeSender copy = *first;
         first.reset();
         EXPECT_EQ(channel->receive(already_passed()), Received::timeout);
     }
@@ -51,7 +51,7 @@ TEST(WakeChannel, CopiesOfAHandleKeepTheChannelOpenUntilTheLastIsGone) {
 
 TEST(WakeChannel, ClosingWakesAReceiverWaitingWithoutDeadline) {
     auto channel = std::make_shared<WakeChannel>();
-    auto handle = std::make_unique<SchedulerHandle>(channel);
+    auto handle = std::make_unique<WakeSender>(channel);
     auto received = std::async(std::launch::async, [&] { return channel->receive(std::nullopt); });
     handle.reset();
     ASSERT_EQ(received.wait_for(30s), std::future_status::ready);
@@ -60,11 +60,11 @@ TEST(WakeChannel, ClosingWakesAReceiverWaitingWithoutDeadline) {
 
 TEST(WakeChannel, SendsFailOnceTheReceiverIsGone) {
     auto channel = std::make_shared<WakeChannel>();
-    SchedulerHandle handle(channel);
+    WakeSender handle(channel);
     EXPECT_TRUE(handle.wake());
     channel->close_receiver();
     EXPECT_FALSE(handle.wake());
 }
 
 }  // namespace
-}  // namespace velmor::scheduler
+}  // namespace velmor::common
