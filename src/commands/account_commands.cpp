@@ -1,6 +1,7 @@
 // Sign-in and sign-out in their fixed order of steps, and the two state queries.
 #include "commands/account_commands.hpp"
 
+#include "api/answer_reading.hpp"
 #include "api/secret_wipe.hpp"
 #include "commands/profile_from_me_user.hpp"
 

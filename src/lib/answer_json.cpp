@@ -218,4 +218,26 @@ std::string settings_json(const db::Settings& settings) {
     return out;
 }
 
+std::string user_profile_json(const user::UserProfile& profile) {
+    std::string out = "{\"id\":";
+    append_json_string(out, profile.id);
+    out.append(",\"email\":");
+    append_json_string(out, profile.email);
+    out.append(",\"role\":");
+    append_json_string(out, profile.role);
+    out.append(",\"isEmailVerified\":");
+    append_bool(out, profile.is_email_verified);
+    out.push_back('}');
+    return out;
+}
+
+std::string app_configs_json(const api::AppConfigs& configs) {
+    std::string out = "{\"latestVersion\":";
+    append_json_string(out, configs.latest_version);
+    out.append(",\"showNotification\":");
+    append_bool(out, configs.show_notification);
+    out.push_back('}');
+    return out;
+}
+
 }  // namespace velmor::lib

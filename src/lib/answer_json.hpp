@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "api/records.hpp"
 #include "db/records.hpp"
+#include "user/user_state.hpp"
 
 namespace velmor::lib {
 
@@ -29,6 +31,10 @@ std::string words_json(const std::vector<db::Word>& words);
 std::string topics_json(const std::vector<db::Topic>& topics);
 // {"id":..,"interval_minutes":..,"is_active":true|false}
 std::string settings_json(const db::Settings& settings);
+// {"id":..,"email":..,"role":..,"isEmailVerified":true|false}
+std::string user_profile_json(const user::UserProfile& profile);
+// {"latestVersion":..,"showNotification":true|false}
+std::string app_configs_json(const api::AppConfigs& configs);
 
 // An answer already written as JSON text; a body returns it when it writes its own answer.
 struct JsonText {
@@ -49,6 +55,12 @@ inline std::string answer_json(const std::vector<db::Topic>& topics) {
 }
 inline std::string answer_json(const db::Settings& settings) {
     return settings_json(settings);
+}
+inline std::string answer_json(const user::UserProfile& profile) {
+    return user_profile_json(profile);
+}
+inline std::string answer_json(const api::AppConfigs& configs) {
+    return app_configs_json(configs);
 }
 inline std::string answer_json(JsonText written) {
     return std::move(written.text);

@@ -1,6 +1,7 @@
 // The program's commands: the store's eight rows, each built from the body it runs.
 #include "lib/command_table.hpp"
 
+#include "commands/account_commands.hpp"
 #include "commands/store_commands.hpp"
 
 namespace velmor::lib {
@@ -35,8 +36,28 @@ std::vector<CommandRow> store_command_rows() {
     return rows;
 }
 
+std::vector<CommandRow> account_command_rows() {
+    std::vector<CommandRow> rows;
+    rows.push_back(command_row("login", RunsOn::worker_task, state_keys("api", "tokens", "user"),
+                               argument_keys("email", "password"), commands::login));
+    rows.push_back(command_row("logout", RunsOn::worker_task, state_keys("tokens", "user"),
+                               argument_keys(), commands::logout));
+    rows.push_back(command_row("get_user_data", RunsOn::interface_thread, state_keys("state"),
+                               argument_keys(), commands::get_user_data));
+    rows.push_back(command_row("get_pending_update", RunsOn::interface_thread,
+                               state_keys("state"), argument_keys(),
+                               commands::get_pending_update));
+    return rows;
+}
+
 const CommandTable& program_command_table() {
-    static const CommandTable table(store_command_rows());
+    static const CommandTable table([] {
+        auto rows = account_command_rows();
+        auto store = store_command_rows();
+        rows.insert(rows.end(), std::make_move_iterator(store.begin()),
+                    std::make_move_iterator(store.end()));
+        return rows;
+    }());
     return table;
 }
 

@@ -245,6 +245,8 @@ class CommandTable {
 
 // The eight commands of the vocabulary store.
 std::vector<CommandRow> store_command_rows();
+// The account commands and the pending-update query.
+std::vector<CommandRow> account_command_rows();
 
 // The program's table, built once on first use and never changed. Any thread.
 const CommandTable& program_command_table();

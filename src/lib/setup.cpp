@@ -9,13 +9,27 @@
 
 #include "db/connection.hpp"
 #include "db/store.hpp"
+#include "api/api_client.hpp"
+#include "commands/pending_update.hpp"
 #include "lib/reminder_timing.hpp"
+#include "lib/startup_tasks.hpp"
 #include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
+#include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
 namespace velmor::lib {
+
+namespace {
+
+[[noreturn]] void fatal_start(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+}  // namespace
 
 std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
                                                                std::string_view identifier) {
@@ -52,11 +66,16 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto db = open_store(*folder);
     if (!db) return std::unexpected(db.error());
 
-    // The shared states, in their fixed order. The service client, the token store and the
-    // pending update take their places between UserState and SchedulerHandle.
+    // The shared states, in their fixed order.
     states.manage(*db);
     auto user = std::make_shared<user::UserState>();
     states.manage(user);
+    auto client = api::create_api_client();
+    if (!client) fatal_start("the HTTP client failed to build: " + client.error());
+    states.manage(std::make_shared<api::ApiClient>(*client));
+    states.manage(std::make_shared<user::TokenStore>(user::TokenStore::on_platform()));
+    auto pending = std::make_shared<commands::PendingUpdate>();
+    states.manage(pending);
 
     auto* notifications = app.component<platform::NotificationComponent>();
     if (notifications == nullptr || !notifications->notifier()) {
@@ -72,7 +91,11 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     }
     states.manage(std::make_shared<scheduler::SchedulerHandle>(std::move(*scheduler)));
 
-    // The two start-up tasks (the sign-in restore first, then the update check) start here.
+    // The sign-in restore first, then the update check; neither is awaited.
+    app.spawn([app, client = *client, user] {
+        restore_session(app, client, user, user::TokenStore::on_platform());
+    });
+    app.spawn([app, client = *client, pending] { check_for_update(app, client, pending); });
     return {};
 }
 

@@ -8,12 +8,12 @@
 #include "api/records.hpp"
 #include "user/token_store.hpp"
 
-namespace velmor::api {
+namespace velmor::user {
 
 // Worker thread (it waits on the service and on the credential store). Without a stored pair of
 // tokens the answer is `Unauthorized` and no request is made. A refusal of the renewal, or of the
 // profile request made with the renewed token, deletes both stored tokens.
-std::expected<MeUserData, ApiError> fetch_current_user(const ApiClient& client,
-                                                       user::TokenStore& tokens);
+std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiClient& client,
+                                                                 const TokenStore& tokens);
 
-}  // namespace velmor::api
+}  // namespace velmor::user

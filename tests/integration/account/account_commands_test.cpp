@@ -1,0 +1,180 @@
+// Sign-in, sign-out and the two state queries through the real command table, against a fake
+// service on loopback and an in-memory credential vault.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "account_fixture.hpp"
+#include "commands/pending_update.hpp"
+#include "lib/dispatch.hpp"
+#include "tray_host/recording_backend.hpp"
+#include "user/user_state.hpp"
+
+namespace velmor::account_tests {
+namespace {
+
+using platform::MemoryVault;
+
+// The program's table over the account states, with a way to call a command and wait for its
+// answer (login and logout answer from a worker thread).
+class AccountCommands : public ::testing::Test {
+protected:
+    AccountWorld world;
+    fakes::RecordingBackend backend;
+    shell::AppHandle app = fakes::app_over(backend);
+    std::shared_ptr<user::UserState> user = std::make_shared<user::UserState>();
+    std::shared_ptr<commands::PendingUpdate> pending = std::make_shared<commands::PendingUpdate>();
+
+    void SetUp() override {
+        app.states().manage(std::make_shared<api::ApiClient>(world.client));
+        app.states().manage(std::make_shared<user::TokenStore>(world.tokens));
+        app.states().manage(user);
+        app.states().manage(pending);
+    }
+
+    struct Answer {
+        bool ok;
+        std::string text;
+    };
+
+    Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
+        std::mutex mutex;
+        std::condition_variable settled;
+        std::optional<Answer> answer;
+        auto target = std::make_shared<shell::ReplyTarget>([&](bool ok, std::string text) {
+            std::lock_guard guard(mutex);
+            answer = Answer{ok, std::move(text)};
+            settled.notify_all();
+        });
+        EXPECT_TRUE(lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}));
+        std::unique_lock guard(mutex);
+        EXPECT_TRUE(settled.wait_for(guard, std::chrono::seconds(20), [&] { return answer.has_value(); }))
+            << name << " never answered";
+        return answer.value_or(Answer{false, "no answer"});
+    }
+
+    Answer login(const std::string& email = "ann@example.org", const std::string& password = "secret") {
+        return call("login", {{"email", email}, {"password", password}});
+    }
+
+    std::optional<std::string> stored(const std::string& entry) const { return world.vault->stored(entry); }
+};
+
+TEST_F(AccountCommands, SignsInStoresBothTokensAndKeepsTheProfile) {
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+    world.service.script(me_route, {.body = me_body("42", "ann@example.org")});
+
+    const auto answer = login();
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const std::string profile = R"({"id":"42","email":"ann@example.org","role":"user","isEmailVerified":true})";
+    EXPECT_EQ(answer.text, profile);
+    EXPECT_EQ(stored("access_token"), "acc-1");
+    EXPECT_EQ(stored("refresh_token"), "ref-1");
+    EXPECT_EQ(world.routes(), (std::vector<std::string>{sign_in_route, me_route}));
+    EXPECT_EQ(world.service.requests().at(1).header("Authorization"), "Bearer acc-1");
+    EXPECT_EQ(call("get_user_data").text, profile);
+}
+
+// Each failing step of a sign-in: the command's text, and what stays stored.
+TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
+    struct Case {
+        const char* what;
+        fakes::ScriptedAnswer sign_in;
+        fakes::ScriptedAnswer me;
+        bool access_write_fails;
+        const char* text;
+        bool tokens_stored;
+    };
+    const Case cases[] = {
+        {"refused with a message", {.status = 401, .body = R"({"message":"Wrong password"})"}, {}, false,
+         "SERVER_ERROR_401: Wrong password", false},
+        {"server failure without JSON", {.status = 500, .body = "oops"}, {}, false, "SERVER_ERROR_500: oops", false},
+        {"unreadable success", {.status = 200, .body = "{}"}, {}, false,
+         "DECODE_ERROR: error decoding response body", false},
+        {"profile refused", {.body = tokens_body("acc-2", "ref-2")}, {.status = 404}, false, "UNAUTHORIZED", true},
+        {"keyring refuses", {.body = tokens_body("acc-3", "ref-3")}, {}, true,
+         "KEYRING_ERROR: Platform secure storage failure: disk full", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.vault->heal();
+        world.vault->put("access_token", "old-access");
+        world.vault->put("refresh_token", "old-refresh");
+        if (c.access_write_fails) {
+            world.vault->fail(MemoryVault::Operation::write, "access_token",
+                              {platform::CredentialError::Kind::StorageFailure,
+                               "Platform secure storage failure: disk full"});
+        }
+        world.service.script(sign_in_route, c.sign_in);
+        world.service.script(me_route, c.me);
+
+        const auto answer = login();
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.text, c.text);
+        EXPECT_EQ(stored("access_token") != std::optional<std::string>("old-access"), c.tokens_stored);
+        EXPECT_EQ(call("get_user_data").text, "null");
+    }
+}
+
+TEST_F(AccountCommands, SignInWithoutAServiceIsANetworkError) {
+    world.service.stop();
+    const auto answer = login();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "NETWORK_ERROR");
+    EXPECT_EQ(stored("access_token"), std::nullopt);
+}
+
+TEST_F(AccountCommands, SignOutForgetsTheProfileAndDeletesBothTokensEveryTime) {
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+    world.service.script(me_route, {.body = me_body("\"u7\"", "ann@example.org")});
+    ASSERT_TRUE(login().ok);
+
+    for (int round = 0; round < 2; ++round) {
+        const auto answer = call("logout");
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.text, "null");
+    }
+    EXPECT_EQ(stored("access_token"), std::nullopt);
+    EXPECT_EQ(stored("refresh_token"), std::nullopt);
+    EXPECT_EQ(call("get_user_data").text, "null");
+    EXPECT_EQ(world.routes(), (std::vector<std::string>{sign_in_route, me_route}));
+}
+
+TEST_F(AccountCommands, APoisonedUserStateRefusesEveryAccountCommand) {
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+    world.service.script(me_route, {.body = me_body("1", "ann@example.org")});
+    user->poison();
+    const auto signed_in = login();
+    EXPECT_FALSE(signed_in.ok);
+    EXPECT_EQ(signed_in.text, "poisoned lock: another task failed inside");
+    // The sign-in got as far as the lock: its tokens stay stored.
+    EXPECT_EQ(stored("access_token"), "acc-1");
+    for (const auto& name : {"logout", "get_user_data"}) {
+        SCOPED_TRACE(name);
+        const auto answer = call(name);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.text, "poisoned lock: another task failed inside");
+    }
+}
+
+TEST_F(AccountCommands, PendingUpdateAnswersNullUntilAVersionIsKeptThenTheSameEveryTime) {
+    EXPECT_EQ(call("get_pending_update").text, "null");
+    if (auto held = pending->lock()) **held = api::AppConfigs{"0.3.10", true};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(call("get_pending_update").text, R"({"latestVersion":"0.3.10","showNotification":true})");
+    }
+    pending->poison();
+    EXPECT_EQ(call("get_pending_update").text, "poisoned lock: another task failed inside");
+}
+
+TEST_F(AccountCommands, ArgumentsAreReadBeforeAnythingIsSent) {
+    const auto answer = call("login", {{"email", "ann@example.org"}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text,
+              "invalid args `password` for command `login`: command login missing required key password");
+    EXPECT_TRUE(world.service.requests().empty());
+}
+
+}  // namespace
+}  // namespace velmor::account_tests
