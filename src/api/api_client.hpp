@@ -15,12 +15,17 @@ namespace velmor::api {
 
 class HttpTransport;
 
+// Bounded waits and sizes, so that a sign-in never hangs and no answer can exhaust memory: a
+// request whose head has not arrived within the time-outs ends as Network; once the head is in,
+// a body that stalls past the request time-out or grows beyond max_body_bytes counts as a body
+// that cannot be read (Decode on 2xx, an empty message otherwise). Redirects are not followed.
 struct ClientSettings {
     // host[:port] of the service; the base address is https://<host>/api/v1.
     std::string host;
     // PEM text of the trusted root certificates.
     std::string trusted_roots_pem;
     std::chrono::milliseconds connect_timeout{10'000};
+    // The whole exchange, connection included.
     std::chrono::milliseconds request_timeout{30'000};
     std::size_t max_body_bytes = 1024 * 1024;
 };

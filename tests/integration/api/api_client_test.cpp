@@ -233,7 +233,13 @@ TEST(ApiClientTrust, OnlyTheGivenRootsAreTrusted) {
     unsetenv("VELMOR_SERVICE_CA");
     const auto built_in = create_api_client();
     ASSERT_TRUE(built_in.has_value()) << built_in.error();
-    EXPECT_EQ(kind_of(fetch_app_configs(*built_in).error()), "network");
+    const auto refused = fetch_app_configs(*built_in);
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_EQ(kind_of(refused.error()), "network");
+    // Refused for the unknown issuer, which shows that the built-in list itself was loaded.
+    EXPECT_NE(std::get<Network>(refused.error()).detail.find("unable to get local issuer certificate"),
+              std::string::npos)
+        << std::get<Network>(refused.error()).detail;
 
     // The same service named by VELMOR_SERVICE_CA is trusted.
     {
