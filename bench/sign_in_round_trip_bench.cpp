@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int rounds = 300;
 
 api::ApiClient make_client(const fakes::FakeHttpsService& service) {
-    auto client = api::create_api_client(api::ClientSettings{.host = service.host(), .trusted_roots_pem = service.ca_pem()});
+    auto client = api::create_api_client(
+        api::ClientSettings{.host = service.host(), .trusted_roots_pem = service.ca_pem()});
     if (!client) {
         std::fprintf(stderr, "%s\n", client.error().c_str());
         std::exit(1);
@@ -55,12 +56,16 @@ Figures measure(Run run) {
 
 int main() {
     fakes::FakeHttpsService service;
-    service.script("POST /api/v1/users/sign-in",
-                   {.status = 200,
-                    .body = R"({"success":true,"data":{"accessToken":"acc-bench","refreshToken":"ref-bench"}})"});
-    service.script("GET /api/v1/users/me",
-                   {.status = 200,
-                    .body = R"({"success":true,"data":{"userData":{"id":1,"email":"bench@example.org","role":"user"}}})"});
+    service.script(
+        "POST /api/v1/users/sign-in",
+        {.status = 200,
+         .body =
+             R"({"success":true,"data":{"accessToken":"acc-bench","refreshToken":"ref-bench"}})"});
+    service.script(
+        "GET /api/v1/users/me",
+        {.status = 200,
+         .body =
+             R"({"success":true,"data":{"userData":{"id":1,"email":"bench@example.org","role":"user"}}})"});
 
     // Two consecutive requests on one client: the second must ride the first one's connection.
     const api::ApiClient client = make_client(service);
@@ -70,11 +75,13 @@ int main() {
                 service.handshakes() - before);
 
     const Figures warm = measure([&] { return round_trip(client); });
-    std::printf("sign-in round trip, pooled connection: median %.3f ms, p90 %.3f ms (%d rounds)\n", warm.median_ms,
-                warm.p90_ms, rounds);
+    std::printf("sign-in round trip, pooled connection: median %.3f ms, p90 %.3f ms (%d rounds)\n",
+                warm.median_ms, warm.p90_ms, rounds);
     const long before_cold = service.handshakes();
     const Figures cold = measure([&] { return round_trip(make_client(service)); });
-    std::printf("sign-in round trip, new client each time: median %.3f ms, p90 %.3f ms (%ld handshakes for %d rounds)\n",
-                cold.median_ms, cold.p90_ms, service.handshakes() - before_cold, rounds);
+    std::printf(
+        "sign-in round trip, new client each time: median %.3f ms, p90 %.3f ms (%ld handshakes for "
+        "%d rounds)\n",
+        cold.median_ms, cold.p90_ms, service.handshakes() - before_cold, rounds);
     return 0;
 }

@@ -75,7 +75,8 @@ bool read_me_user_data(JsonReader& reader, MeUserData& out) {
 }
 
 bool read_me_data(JsonReader& reader, MeUserData& out) {
-    std::array fields{Field{"userData", true, [&out](JsonReader& r) { return read_me_user_data(r, out); }}};
+    std::array fields{
+        Field{"userData", true, [&out](JsonReader& r) { return read_me_user_data(r, out); }}};
     return read_record(reader, fields);
 }
 
@@ -117,7 +118,8 @@ enum class MessageRule { WholeText, ServiceReasonFirst };
 // The status rules shared by all requests; `unauthorized` names the statuses that mean a refused
 // token for this request.
 template <typename T, typename ReadPayload>
-std::expected<T, ApiError> read_answer(const HttpAnswer& answer, std::initializer_list<std::uint16_t> unauthorized,
+std::expected<T, ApiError> read_answer(const HttpAnswer& answer,
+                                       std::initializer_list<std::uint16_t> unauthorized,
                                        MessageRule rule, ReadPayload read_payload) {
     for (const std::uint16_t status : unauthorized) {
         if (answer.status == status) return std::unexpected(Unauthorized{});
@@ -219,9 +221,12 @@ std::string api_error_text(ApiError error) {
         std::string operator()(Network&) const { return "NETWORK_ERROR"; }
         std::string operator()(Unauthorized&) const { return "UNAUTHORIZED"; }
         std::string operator()(Server& server) const {
-            return "SERVER_ERROR_" + std::to_string(server.status) + ": " + std::move(server.message);
+            return "SERVER_ERROR_" + std::to_string(server.status) + ": " +
+                   std::move(server.message);
         }
-        std::string operator()(Decode& decode) const { return "DECODE_ERROR: " + std::move(decode.detail); }
+        std::string operator()(Decode& decode) const {
+            return "DECODE_ERROR: " + std::move(decode.detail);
+        }
     };
     return std::visit(Text{}, error);
 }

@@ -32,10 +32,10 @@ struct ClientSettings {
 
 // The shared state. Copies are cheap and share one pool; every copy may be used from any thread.
 class ApiClient {
-public:
+  public:
     const std::string& base_url() const { return base_url_; }
 
-private:
+  private:
     friend std::expected<ApiClient, std::string> create_api_client(ClientSettings settings);
     friend HttpTransport& transport_of(const ApiClient& client);
     ApiClient(std::shared_ptr<HttpTransport> transport, std::string base_url)
@@ -59,9 +59,11 @@ std::expected<ApiClient, std::string> create_api_client(ClientSettings settings)
 std::expected<SignInData, ApiError> sign_in(const ApiClient& client, std::string_view email,
                                             std::string_view password);
 // GET /users/me with the bearer access token; the user inside the payload.
-std::expected<MeUserData, ApiError> fetch_me(const ApiClient& client, std::string_view access_token);
+std::expected<MeUserData, ApiError> fetch_me(const ApiClient& client,
+                                             std::string_view access_token);
 // POST /users/refresh-token with {"refreshToken"}; the new access token.
-std::expected<std::string, ApiError> refresh_access_token(const ApiClient& client, std::string_view refresh_token);
+std::expected<std::string, ApiError> refresh_access_token(const ApiClient& client,
+                                                          std::string_view refresh_token);
 // GET /app-configs.
 std::expected<AppConfigs, ApiError> fetch_app_configs(const ApiClient& client);
 

@@ -9,8 +9,12 @@
 namespace velmor::api {
 namespace {
 
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
     if (code_point < 0x80) {
@@ -85,13 +89,20 @@ JsonKind JsonReader::peek() {
     skip_white_space();
     if (pos_ >= text_.size()) return JsonKind::Invalid;
     switch (text_[pos_]) {
-        case 'n': return JsonKind::Null;
+        case 'n':
+            return JsonKind::Null;
         case 't':
-        case 'f': return JsonKind::Bool;
-        case '"': return JsonKind::String;
-        case '[': return JsonKind::Array;
-        case '{': return JsonKind::Object;
-        default: return (text_[pos_] == '-' || is_digit(text_[pos_])) ? JsonKind::Number : JsonKind::Invalid;
+        case 'f':
+            return JsonKind::Bool;
+        case '"':
+            return JsonKind::String;
+        case '[':
+            return JsonKind::Array;
+        case '{':
+            return JsonKind::Object;
+        default:
+            return (text_[pos_] == '-' || is_digit(text_[pos_])) ? JsonKind::Number
+                                                                 : JsonKind::Invalid;
     }
 }
 
@@ -189,14 +200,30 @@ bool JsonReader::scan_string(std::string* out) {
         const char escape = text_[pos_++];
         char plain = 0;
         switch (escape) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
+            case '"':
+                plain = '"';
+                break;
+            case '\\':
+                plain = '\\';
+                break;
+            case '/':
+                plain = '/';
+                break;
+            case 'b':
+                plain = '\b';
+                break;
+            case 'f':
+                plain = '\f';
+                break;
+            case 'n':
+                plain = '\n';
+                break;
+            case 'r':
+                plain = '\r';
+                break;
+            case 't':
+                plain = '\t';
+                break;
             case 'u': {
                 std::uint32_t unit = 0;
                 if (!read_code_unit(unit)) return fail("invalid \\u escape");
@@ -212,7 +239,8 @@ bool JsonReader::scan_string(std::string* out) {
                 if (out != nullptr) append_utf8(*out, unit);
                 continue;
             }
-            default: return fail("invalid escape");
+            default:
+                return fail("invalid escape");
         }
         if (out != nullptr) out->push_back(plain);
     }
@@ -220,7 +248,8 @@ bool JsonReader::scan_string(std::string* out) {
 }
 
 bool JsonReader::enter() {
-    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth)) return fail("nesting too deep");
+    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth))
+        return fail("nesting too deep");
     first_item_.push_back(true);
     ++pos_;
     return true;
@@ -276,7 +305,9 @@ JsonReader::Step JsonReader::next_member(std::string& key) {
     return Step::Item;
 }
 
-JsonReader::Step JsonReader::next_element() { return next_item(']'); }
+JsonReader::Step JsonReader::next_element() {
+    return next_item(']');
+}
 
 bool JsonReader::read_value(JsonValue& out) {
     switch (peek()) {
@@ -328,7 +359,8 @@ bool JsonReader::read_value(JsonValue& out) {
             out.value = std::move(members);
             return true;
         }
-        case JsonKind::Invalid: break;
+        case JsonKind::Invalid:
+            break;
     }
     return fail("expected a value");
 }

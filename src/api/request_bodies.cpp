@@ -9,7 +9,8 @@ std::size_t escaped_size(std::string_view text) {
     std::size_t size = 2;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' ||
+            c == '\t') {
             size += 2;
         } else if (byte < 0x20) {
             size += 6;
@@ -26,13 +27,27 @@ void append_string(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\b': out.append("\\b"); break;
-            case '\f': out.append("\\f"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
             default:
                 if (byte < 0x20) {
                     out.append("\\u00");
@@ -51,7 +66,8 @@ void append_string(std::string& out, std::string_view text) {
 std::string sign_in_body(std::string_view email, std::string_view password) {
     std::string body;
     // Reserved whole, so the string never reallocates and leaves an unwiped copy behind.
-    body.reserve(std::string_view(R"({"email":,"password":})").size() + escaped_size(email) + escaped_size(password));
+    body.reserve(std::string_view(R"({"email":,"password":})").size() + escaped_size(email) +
+                 escaped_size(password));
     body.append(R"({"email":)");
     append_string(body, email);
     body.append(R"(,"password":)");

@@ -48,7 +48,7 @@ struct RecordedRequest {
 };
 
 class FakeHttpsService {
-public:
+  public:
     // Listens on 127.0.0.1 on a free port and serves on threads of its own.
     explicit FakeHttpsService(TestCertificates certificates = TestCertificates::make());
     ~FakeHttpsService();
@@ -77,8 +77,9 @@ public:
                                            const std::string& body, ScriptedAnswer& answer)>;
     void set_control_hook(ControlHook hook);
 
-private:
-    void serve(const std::string& method, const std::string& path, const void* request, void* response);
+  private:
+    void serve(const std::string& method, const std::string& path, const void* request,
+               void* response);
 
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "fake_https_service.hpp"
 
@@ -27,7 +26,8 @@ ScriptedAnswer answer_from_json(const nlohmann::json& entry) {
         answer.body = body->is_string() ? body->get<std::string>() : body->dump();
     }
     if (const auto headers = entry.find("headers"); headers != entry.end()) {
-        for (const auto& [name, value] : headers->items()) answer.headers.emplace_back(name, value.get<std::string>());
+        for (const auto& [name, value] : headers->items())
+            answer.headers.emplace_back(name, value.get<std::string>());
     }
     answer.delay = std::chrono::milliseconds(entry.value("delayMs", 0));
     answer.never_answer = entry.value("neverAnswer", false);
@@ -36,7 +36,8 @@ ScriptedAnswer answer_from_json(const nlohmann::json& entry) {
 }
 
 void apply_script(FakeHttpsService& service, const nlohmann::json& script) {
-    for (const auto& [route, entry] : script.items()) service.script(route, answer_from_json(entry));
+    for (const auto& [route, entry] : script.items())
+        service.script(route, answer_from_json(entry));
 }
 
 nlohmann::json requests_json(const FakeHttpsService& service) {
