@@ -112,7 +112,8 @@ void FakeHttpsService::serve(const std::string& method, const std::string& path,
                           .headers = {},
                           .delay = {},
                           .never_answer = false,
-                          .huge_body_bytes = 0};
+                          .huge_body_bytes = 0,
+                          .stall_body = false};
     ControlHook hook;
     {
         const std::lock_guard lock(mutex_);
@@ -138,6 +139,18 @@ void FakeHttpsService::serve(const std::string& method, const std::string& path,
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.stall_body) {
+        const std::string start = answer.body.substr(0, answer.body.size() / 2);
+        response.set_content_provider(
+            answer.body.size(), "application/json",
+            [this, start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write(start.data(), start.size());
+                std::unique_lock lock(mutex_);
+                stopping_changed_.wait(lock, [this] { return stopping_; });
+                return false;
+            });
+        return;
+    }
     if (answer.huge_body_bytes > 0) {
         const std::size_t total = answer.huge_body_bytes;
         response.set_content_provider(

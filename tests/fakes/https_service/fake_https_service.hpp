@@ -32,6 +32,8 @@ struct ScriptedAnswer {
     bool never_answer = false;
     // When non-zero: stream a body of this many bytes instead of `body`.
     std::size_t huge_body_bytes = 0;
+    // Send the head and the start of `body`, then hold the rest until the service stops.
+    bool stall_body = false;
 };
 
 struct RecordedRequest {

@@ -4,7 +4,7 @@
 // lists what arrived and GET /__handshakes counts the TLS handshakes.
 //
 // A script is a JSON object keyed by "METHOD path": {"status":200,"body":<text or any JSON value>,
-// "headers":{..},"delayMs":0,"neverAnswer":false,"hugeBodyBytes":0}.
+// "headers":{..},"delayMs":0,"neverAnswer":false,"hugeBodyBytes":0,"stallBody":false}.
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -32,6 +32,7 @@ ScriptedAnswer answer_from_json(const nlohmann::json& entry) {
     answer.delay = std::chrono::milliseconds(entry.value("delayMs", 0));
     answer.never_answer = entry.value("neverAnswer", false);
     answer.huge_body_bytes = entry.value("hugeBodyBytes", std::size_t{0});
+    answer.stall_body = entry.value("stallBody", false);
     return answer;
 }
 

@@ -187,13 +187,26 @@ TEST_F(ApiClientOnTheWire, BodiesBeyondTheLimitAreCutOff) {
               "DECODE_ERROR: response body larger than 200 bytes");
 }
 
-TEST_F(ApiClientOnTheWire, ServiceThatNeverAnswersEndsAsNetworkFailure) {
+TEST_F(ApiClientOnTheWire, WaitsAreBoundedBeforeAndAfterTheHead) {
     const ApiClient impatient = client_for(service, 300ms);
     service.script("GET /api/v1/app-configs",
                    {.status = 200, .body = configs_answer, .never_answer = true});
     EXPECT_EQ(kind_of(fetch_app_configs(impatient).error()), "network");
     service.script("GET /api/v1/app-configs",
                    {.status = 200, .body = configs_answer, .delay = 50ms});
+    EXPECT_TRUE(fetch_app_configs(impatient).has_value());
+
+    // Once the head is in, a body that stalls counts as a body that cannot be read.
+    service.script("GET /api/v1/app-configs",
+                   {.status = 200, .body = configs_answer, .stall_body = true});
+    const auto stalled = fetch_app_configs(impatient);
+    ASSERT_FALSE(stalled.has_value());
+    EXPECT_TRUE(kind_of(stalled.error()).starts_with("DECODE_ERROR: Operation timed out"))
+        << kind_of(stalled.error());
+    service.script("POST /api/v1/users/sign-in",
+                   {.status = 500, .body = R"({"message":"slow"})", .stall_body = true});
+    EXPECT_EQ(kind_of(sign_in(impatient, "a", "b").error()), "SERVER_ERROR_500: ");
+    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer});
     EXPECT_TRUE(fetch_app_configs(impatient).has_value());
 }
 
