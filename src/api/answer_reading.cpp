@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/json_reader.hpp"
+#include "api/utf8.hpp"
 
 namespace velmor::api {
 namespace {
@@ -75,7 +76,8 @@ bool read_me_user_data(JsonReader& reader, MeUserData& out) {
 }
 
 bool read_me_data(JsonReader& reader, MeUserData& out) {
-    std::array fields{Field{"userData", true, [&out](JsonReader& r) { return read_me_user_data(r, out); }}};
+    std::array fields{
+        Field{"userData", true, [&out](JsonReader& r) { return read_me_user_data(r, out); }}};
     return read_record(reader, fields);
 }
 
@@ -117,7 +119,8 @@ enum class MessageRule { WholeText, ServiceReasonFirst };
 // The status rules shared by all requests; `unauthorized` names the statuses that mean a refused
 // token for this request.
 template <typename T, typename ReadPayload>
-std::expected<T, ApiError> read_answer(const HttpAnswer& answer, std::initializer_list<std::uint16_t> unauthorized,
+std::expected<T, ApiError> read_answer(const HttpAnswer& answer,
+                                       std::initializer_list<std::uint16_t> unauthorized,
                                        MessageRule rule, ReadPayload read_payload) {
     for (const std::uint16_t status : unauthorized) {
         if (answer.status == status) return std::unexpected(Unauthorized{});
@@ -171,45 +174,10 @@ std::string utf8_with_replacements(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(bytes.size());
-    std::size_t pos = 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    while (pos < bytes.size()) {
-        const unsigned char lead = byte(pos);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++pos;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        // Take the lead and as many fitting continuation bytes as there are; a complete sequence
-        // is copied, an incomplete one (the maximal invalid prefix) becomes one replacement.
-        std::size_t taken = 1;
-        while (length != 0 && taken < length && pos + taken < bytes.size()) {
-            const unsigned char next = byte(pos + taken);
-            const unsigned char min = taken == 1 ? low : 0x80;
-            const unsigned char max = taken == 1 ? high : 0xBF;
-            if (next < min || next > max) break;
-            ++taken;
-        }
-        if (length != 0 && taken == length) {
-            out.append(bytes.substr(pos, length));
-        } else {
-            out.append(replacement);
-        }
-        pos += taken;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Step step = utf8_step(bytes, pos);
+        out.append(step.valid ? bytes.substr(pos, step.length) : replacement);
+        pos += step.length;
     }
     return out;
 }
@@ -219,9 +187,12 @@ std::string api_error_text(ApiError error) {
         std::string operator()(Network&) const { return "NETWORK_ERROR"; }
         std::string operator()(Unauthorized&) const { return "UNAUTHORIZED"; }
         std::string operator()(Server& server) const {
-            return "SERVER_ERROR_" + std::to_string(server.status) + ": " + std::move(server.message);
+            return "SERVER_ERROR_" + std::to_string(server.status) + ": " +
+                   std::move(server.message);
         }
-        std::string operator()(Decode& decode) const { return "DECODE_ERROR: " + std::move(decode.detail); }
+        std::string operator()(Decode& decode) const {
+            return "DECODE_ERROR: " + std::move(decode.detail);
+        }
     };
     return std::visit(Text{}, error);
 }

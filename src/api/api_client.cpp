@@ -14,7 +14,9 @@
 
 namespace velmor::api {
 
-HttpTransport& transport_of(const ApiClient& client) { return *client.transport_; }
+HttpTransport& transport_of(const ApiClient& client) {
+    return *client.transport_;
+}
 
 namespace {
 
@@ -29,15 +31,16 @@ bool is_host_and_port(std::string_view text) {
         const std::size_t close = text.find(']');
         if (close == std::string_view::npos || close == 1) return false;
         for (const char c : text.substr(1, close - 1)) {
-            const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            const bool hex =
+                (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
             if (!hex && c != ':' && c != '.') return false;
         }
         pos = close + 1;
     } else {
         while (pos < text.size() && text[pos] != ':') {
             const char c = text[pos];
-            const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                 c == '.' || c == '-';
+            const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                 (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
             if (!allowed) return false;
             ++pos;
         }
@@ -60,7 +63,8 @@ std::expected<std::string, std::string> read_roots_file(const char* path) {
     char chunk[16384];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
         text.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > max_roots_file_bytes) return std::unexpected(std::string("VELMOR_SERVICE_CA: file too large"));
+        if (text.size() > max_roots_file_bytes)
+            return std::unexpected(std::string("VELMOR_SERVICE_CA: file too large"));
     }
     if (file.bad()) return std::unexpected(std::string("VELMOR_SERVICE_CA: cannot read ") + path);
     if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
@@ -105,7 +109,8 @@ std::expected<ApiClient, std::string> create_api_client() {
 
 std::expected<ApiClient, std::string> create_api_client(ClientSettings settings) {
     if (!is_host_and_port(settings.host)) {
-        return std::unexpected("HTTP client failed to build: service host is not host[:port]: " + settings.host);
+        return std::unexpected("HTTP client failed to build: service host is not host[:port]: " +
+                               settings.host);
     }
     auto transport = HttpTransport::create(TransportSettings{
         .trusted_roots_pem = std::move(settings.trusted_roots_pem),
@@ -131,7 +136,8 @@ std::expected<SignInData, ApiError> sign_in(const ApiClient& client, std::string
     return result;
 }
 
-std::expected<MeUserData, ApiError> fetch_me(const ApiClient& client, std::string_view access_token) {
+std::expected<MeUserData, ApiError> fetch_me(const ApiClient& client,
+                                             std::string_view access_token) {
     auto answer = exchange(client, {.method = HttpMethod::Get,
                                     .url = client.base_url() + "/users/me",
                                     .bearer_token = access_token,
@@ -140,7 +146,8 @@ std::expected<MeUserData, ApiError> fetch_me(const ApiClient& client, std::strin
     return read_me_answer(*answer);
 }
 
-std::expected<std::string, ApiError> refresh_access_token(const ApiClient& client, std::string_view refresh_token) {
+std::expected<std::string, ApiError> refresh_access_token(const ApiClient& client,
+                                                          std::string_view refresh_token) {
     std::string body = refresh_token_body(refresh_token);
     auto answer = exchange(client, {.method = HttpMethod::Post,
                                     .url = client.base_url() + "/users/refresh-token",

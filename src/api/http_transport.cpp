@@ -81,15 +81,19 @@ bool is_valid_header_value(std::string_view text) {
     return true;
 }
 
-std::expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(TransportSettings settings) {
+std::expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create(
+    TransportSettings settings) {
     static std::once_flag global_init_once;
     static CURLcode global_init = CURLE_OK;
     std::call_once(global_init_once, [] { global_init = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (global_init != CURLE_OK) return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init));
+    if (global_init != CURLE_OK)
+        return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init));
 
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if ((info->features & CURL_VERSION_SSL) == 0) return std::unexpected(std::string("libcurl has no TLS support"));
-    if (settings.trusted_roots_pem.empty()) return std::unexpected(std::string("no trusted root certificates"));
+    if ((info->features & CURL_VERSION_SSL) == 0)
+        return std::unexpected(std::string("libcurl has no TLS support"));
+    if (settings.trusted_roots_pem.empty())
+        return std::unexpected(std::string("no trusted root certificates"));
 
     std::shared_ptr<HttpTransport> transport(new HttpTransport(std::move(settings)));
     auto first = transport->take_handle();
@@ -141,13 +145,15 @@ std::expected<HttpAnswer, std::string> HttpTransport::perform(const HttpRequest&
         headers_ok = append_header(headers, line);
         wipe_secret(line);
     }
-    if (request.json_body) headers_ok = headers_ok && append_header(headers, "Content-Type: application/json");
+    if (request.json_body)
+        headers_ok = headers_ok && append_header(headers, "Content-Type: application/json");
     // No "Expect: 100-continue" pause before a larger body: the service answers whole requests.
-    if (request.method == HttpMethod::Post) headers_ok = headers_ok && append_header(headers, "Expect:");
+    if (request.method == HttpMethod::Post)
+        headers_ok = headers_ok && append_header(headers, "Expect:");
     if (!headers_ok) return std::unexpected(std::string("out of memory building the request"));
 
-    const curl_blob roots{const_cast<char*>(settings_.trusted_roots_pem.data()), settings_.trusted_roots_pem.size(),
-                          CURL_BLOB_NOCOPY};
+    const curl_blob roots{const_cast<char*>(settings_.trusted_roots_pem.data()),
+                          settings_.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
     Exchange exchange{.easy = easy, .max_body_bytes = settings_.max_body_bytes, .body = {}};
     char error_text[CURL_ERROR_SIZE] = {};
 
@@ -195,7 +201,8 @@ std::expected<HttpAnswer, std::string> HttpTransport::perform(const HttpRequest&
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     give_back(std::move(handle));
 
-    const std::string failure = error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(result));
+    const std::string failure =
+        error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(result));
     if (result != CURLE_OK) wipe_secret(exchange.body);
     if (!exchange.head_complete) {
         return std::unexpected(result == CURLE_OK ? std::string("no answer head") : failure);
@@ -204,7 +211,8 @@ std::expected<HttpAnswer, std::string> HttpTransport::perform(const HttpRequest&
     if (result == CURLE_OK) {
         answer.body = std::move(exchange.body);
     } else if (exchange.body_too_large) {
-        answer.body = std::unexpected("response body larger than " + std::to_string(settings_.max_body_bytes) + " bytes");
+        answer.body = std::unexpected("response body larger than " +
+                                      std::to_string(settings_.max_body_bytes) + " bytes");
     } else {
         answer.body = std::unexpected(failure);
     }

@@ -1,5 +1,6 @@
 // The HTTPS exchange under the service client: libcurl easy handles kept in a small pool so that
-// connections (and their TLS sessions) are reused, HTTP/1.1 only, verified against a given root list.
+// connections (and their TLS sessions) are reused, HTTP/1.1 only, verified against a given root
+// list.
 #pragma once
 
 #include <chrono>
@@ -37,9 +38,10 @@ struct HttpRequest {
 
 // Any thread, concurrently: each request borrows an easy handle of its own from the pool.
 class HttpTransport {
-public:
+  public:
     // Fails when libcurl cannot be set up or lacks what the client needs.
-    static std::expected<std::shared_ptr<HttpTransport>, std::string> create(TransportSettings settings);
+    static std::expected<std::shared_ptr<HttpTransport>, std::string> create(
+        TransportSettings settings);
 
     ~HttpTransport();
     HttpTransport(const HttpTransport&) = delete;
@@ -49,7 +51,7 @@ public:
     // refused before sending, no connection, TLS refused, a time-out before the head).
     std::expected<HttpAnswer, std::string> perform(const HttpRequest& request);
 
-private:
+  private:
     struct Handle;
     explicit HttpTransport(TransportSettings settings);
     std::unique_ptr<Handle> take_handle();

@@ -1,11 +1,12 @@
 // Reading a JSON number's text as a double without depending on the process locale.
 #pragma once
 
+#include <locale.h>
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <string_view>

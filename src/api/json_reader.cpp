@@ -5,12 +5,17 @@
 #include <cstdint>
 
 #include "api/json_number.hpp"
+#include "api/utf8.hpp"
 
 namespace velmor::api {
 namespace {
 
-bool is_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
     if (code_point < 0x80) {
@@ -28,35 +33,6 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
         out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
     }
-}
-
-// Length of the well-formed UTF-8 sequence starting at text[pos], or 0 when it is not one
-// (overlong forms, surrogates and values beyond U+10FFFF included).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-    }
-    return length;
 }
 
 int hex_value(char c) {
@@ -85,13 +61,20 @@ JsonKind JsonReader::peek() {
     skip_white_space();
     if (pos_ >= text_.size()) return JsonKind::Invalid;
     switch (text_[pos_]) {
-        case 'n': return JsonKind::Null;
+        case 'n':
+            return JsonKind::Null;
         case 't':
-        case 'f': return JsonKind::Bool;
-        case '"': return JsonKind::String;
-        case '[': return JsonKind::Array;
-        case '{': return JsonKind::Object;
-        default: return (text_[pos_] == '-' || is_digit(text_[pos_])) ? JsonKind::Number : JsonKind::Invalid;
+        case 'f':
+            return JsonKind::Bool;
+        case '"':
+            return JsonKind::String;
+        case '[':
+            return JsonKind::Array;
+        case '{':
+            return JsonKind::Object;
+        default:
+            return (text_[pos_] == '-' || is_digit(text_[pos_])) ? JsonKind::Number
+                                                                 : JsonKind::Invalid;
     }
 }
 
@@ -173,10 +156,10 @@ bool JsonReader::scan_string(std::string* out) {
         }
         if (byte < 0x20) return fail("control character in string");
         if (byte >= 0x80) {
-            const std::size_t length = utf8_sequence_length(text_, pos_);
-            if (length == 0) return fail("invalid UTF-8 in string");
-            if (out != nullptr) out->append(text_.substr(pos_, length));
-            pos_ += length;
+            const Utf8Step step = utf8_step(text_, pos_);
+            if (!step.valid) return fail("invalid UTF-8 in string");
+            if (out != nullptr) out->append(text_.substr(pos_, step.length));
+            pos_ += step.length;
             continue;
         }
         if (c != '\\') {
@@ -189,14 +172,30 @@ bool JsonReader::scan_string(std::string* out) {
         const char escape = text_[pos_++];
         char plain = 0;
         switch (escape) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
+            case '"':
+                plain = '"';
+                break;
+            case '\\':
+                plain = '\\';
+                break;
+            case '/':
+                plain = '/';
+                break;
+            case 'b':
+                plain = '\b';
+                break;
+            case 'f':
+                plain = '\f';
+                break;
+            case 'n':
+                plain = '\n';
+                break;
+            case 'r':
+                plain = '\r';
+                break;
+            case 't':
+                plain = '\t';
+                break;
             case 'u': {
                 std::uint32_t unit = 0;
                 if (!read_code_unit(unit)) return fail("invalid \\u escape");
@@ -212,7 +211,8 @@ bool JsonReader::scan_string(std::string* out) {
                 if (out != nullptr) append_utf8(*out, unit);
                 continue;
             }
-            default: return fail("invalid escape");
+            default:
+                return fail("invalid escape");
         }
         if (out != nullptr) out->push_back(plain);
     }
@@ -220,7 +220,8 @@ bool JsonReader::scan_string(std::string* out) {
 }
 
 bool JsonReader::enter() {
-    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth)) return fail("nesting too deep");
+    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth))
+        return fail("nesting too deep");
     first_item_.push_back(true);
     ++pos_;
     return true;
@@ -276,7 +277,9 @@ JsonReader::Step JsonReader::next_member(std::string& key) {
     return Step::Item;
 }
 
-JsonReader::Step JsonReader::next_element() { return next_item(']'); }
+JsonReader::Step JsonReader::next_element() {
+    return next_item(']');
+}
 
 bool JsonReader::read_value(JsonValue& out) {
     switch (peek()) {
@@ -328,7 +331,8 @@ bool JsonReader::read_value(JsonValue& out) {
             out.value = std::move(members);
             return true;
         }
-        case JsonKind::Invalid: break;
+        case JsonKind::Invalid:
+            break;
     }
     return fail("expected a value");
 }

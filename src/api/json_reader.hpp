@@ -20,7 +20,7 @@ enum class JsonKind { Null, Bool, Number, String, Array, Object, Invalid };
 // Any thread; one reader belongs to one thread at a time. Every failure is sticky: once a call
 // returns false (or Step::Fail), every later call fails as well, and error() says why.
 class JsonReader {
-public:
+  public:
     enum class Step { Item, Done, Fail };
 
     // The reader keeps a view: the text must outlive it.
@@ -54,7 +54,7 @@ public:
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool fail(std::string_view why);
     void skip_white_space();
     bool expect_literal(std::string_view word);

@@ -1,8 +1,9 @@
 // Overwriting memory that held a password or a token before it is given back.
 #pragma once
 
-#include <cstddef>
 #include <string.h>
+
+#include <cstddef>
 #include <string>
 
 namespace velmor::api {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "api/json_escape.hpp"
 #include "api/json_number.hpp"
 
 namespace velmor::commands {
@@ -25,7 +26,8 @@ bool parses_whole(std::string_view text, auto& number) {
 // scientific form with a bare exponent otherwise (1e21, 1e-7, 1.8446744073709552e19).
 std::string shortest_double_text(double value) {
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string_view scientific(buffer, ec == std::errc{} ? end : buffer);
     const std::size_t e = scientific.find('e');
     if (e == std::string_view::npos) return std::string(scientific);  // not finite: never read
@@ -88,40 +90,13 @@ std::string number_text(std::string_view text) {
     return shortest_double_text(api::json_number_as_double(text).value_or(0.0));
 }
 
-void append_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[byte >> 4]);
-                    out.push_back(hex[byte & 0xF]);
-                } else {
-                    out.push_back(c);
-                }
-            }
-        }
-    }
-    out.push_back('"');
-}
-
 void append_value(std::string& out, const api::JsonValue& value) {
     struct Writer {
         std::string& out;
         void operator()(const api::JsonNull&) const { out += "null"; }
         void operator()(bool flag) const { out += flag ? "true" : "false"; }
         void operator()(const api::JsonNumber& number) const { out += number_text(number.text); }
-        void operator()(const std::string& text) const { append_string(out, text); }
+        void operator()(const std::string& text) const { api::append_json_string(out, text); }
         void operator()(const api::JsonArray& items) const {
             out.push_back('[');
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -140,7 +115,7 @@ void append_value(std::string& out, const api::JsonValue& value) {
             for (const auto& [key, member] : sorted) {
                 if (!first) out.push_back(',');
                 first = false;
-                append_string(out, key);
+                api::append_json_string(out, key);
                 out.push_back(':');
                 append_value(out, *member);
             }

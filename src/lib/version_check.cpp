@@ -13,9 +13,10 @@ namespace {
 // Length of the Unicode White_Space character that `text` starts with, or 0.
 std::size_t white_space_length(std::string_view text) {
     static constexpr std::array<std::string_view, 19> multi_byte = {
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     if (text.empty()) return 0;
     const char c = text.front();
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
@@ -63,6 +64,8 @@ Version parse_version(std::string_view text) {
     return Version{parts[0], parts[1], parts[2]};
 }
 
-bool is_newer(const Version& candidate, const Version& current) { return candidate > current; }
+bool is_newer(const Version& candidate, const Version& current) {
+    return candidate > current;
+}
 
 }  // namespace velmor::lib

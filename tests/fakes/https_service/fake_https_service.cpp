@@ -4,10 +4,10 @@
 
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <stdexcept>
-#include <strings.h>
 
 namespace velmor::fakes {
 
@@ -19,14 +19,15 @@ std::string RecordedRequest::header(const std::string& name) const {
 }
 
 std::size_t RecordedRequest::header_count(const std::string& name) const {
-    return static_cast<std::size_t>(std::count_if(headers.begin(), headers.end(), [&](const auto& entry) {
-        return strcasecmp(entry.first.c_str(), name.c_str()) == 0;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        headers.begin(), headers.end(),
+        [&](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; }));
 }
 
 FakeHttpsService::FakeHttpsService(TestCertificates certificates)
     : ca_pem_(certificates.ca_pem), certificates_(std::move(certificates)) {
-    server_ = std::make_unique<httplib::SSLServer>(certificates_.server.get(), certificates_.server_key.get());
+    server_ = std::make_unique<httplib::SSLServer>(certificates_.server.get(),
+                                                   certificates_.server_key.get());
     if (!server_->is_valid()) throw std::runtime_error("fake service: TLS set-up failed");
     server_->set_keep_alive_max_count(1000);
     // Head and body go out in separate writes; without this, Nagle and delayed ACKs add 40 ms.
@@ -47,9 +48,13 @@ FakeHttpsService::FakeHttpsService(TestCertificates certificates)
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-FakeHttpsService::~FakeHttpsService() { stop(); }
+FakeHttpsService::~FakeHttpsService() {
+    stop();
+}
 
-std::string FakeHttpsService::host() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string FakeHttpsService::host() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
 
 void FakeHttpsService::script(const std::string& route, ScriptedAnswer answer) {
     const std::lock_guard lock(mutex_);
@@ -66,7 +71,9 @@ void FakeHttpsService::clear_requests() {
     requests_.clear();
 }
 
-long FakeHttpsService::handshakes() const { return SSL_CTX_sess_accept_good(server_->ssl_context()); }
+long FakeHttpsService::handshakes() const {
+    return SSL_CTX_sess_accept_good(server_->ssl_context());
+}
 
 void FakeHttpsService::set_control_hook(ControlHook hook) {
     const std::lock_guard lock(mutex_);
@@ -84,19 +91,29 @@ void FakeHttpsService::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-void FakeHttpsService::serve(const std::string& method, const std::string& path, const void* request_ptr,
-                             void* response_ptr) {
+void FakeHttpsService::serve(const std::string& method, const std::string& path,
+                             const void* request_ptr, void* response_ptr) {
     const auto& request = *static_cast<const httplib::Request*>(request_ptr);
     auto& response = *static_cast<httplib::Response*>(response_ptr);
-    RecordedRequest recorded{.method = method, .path = path, .headers = {}, .body = request.body,
+    RecordedRequest recorded{.method = method,
+                             .path = path,
+                             .headers = {},
+                             .body = request.body,
                              .remote_port = request.remote_port};
     for (const auto& [name, value] : request.headers) {
         // cpp-httplib adds the peer's address as headers of its own; they were not sent.
-        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+            name == "LOCAL_PORT")
+            continue;
         recorded.headers.emplace_back(name, value);
     }
-    ScriptedAnswer answer{.status = 404, .body = {}, .headers = {}, .delay = {}, .never_answer = false,
-                          .huge_body_bytes = 0};
+    ScriptedAnswer answer{.status = 404,
+                          .body = {},
+                          .headers = {},
+                          .delay = {},
+                          .never_answer = false,
+                          .huge_body_bytes = 0,
+                          .stall_body = false};
     ControlHook hook;
     {
         const std::lock_guard lock(mutex_);
@@ -110,7 +127,8 @@ void FakeHttpsService::serve(const std::string& method, const std::string& path,
     {
         std::unique_lock lock(mutex_);
         requests_.push_back(std::move(recorded));
-        if (const auto found = answers_.find(method + " " + path); found != answers_.end()) answer = found->second;
+        if (const auto found = answers_.find(method + " " + path); found != answers_.end())
+            answer = found->second;
         if (answer.never_answer) {
             stopping_changed_.wait(lock, [this] { return stopping_; });
             return;
@@ -121,14 +139,27 @@ void FakeHttpsService::serve(const std::string& method, const std::string& path,
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.stall_body) {
+        const std::string start = answer.body.substr(0, answer.body.size() / 2);
+        response.set_content_provider(
+            answer.body.size(), "application/json",
+            [this, start](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write(start.data(), start.size());
+                std::unique_lock lock(mutex_);
+                stopping_changed_.wait(lock, [this] { return stopping_; });
+                return false;
+            });
+        return;
+    }
     if (answer.huge_body_bytes > 0) {
         const std::size_t total = answer.huge_body_bytes;
-        response.set_content_provider(total, "application/json",
-                                      [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                          static const std::string block(64 * 1024, ' ');
-                                          (void)offset;
-                                          return sink.write(block.data(), std::min(length, block.size()));
-                                      });
+        response.set_content_provider(
+            total, "application/json",
+            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                static const std::string block(64 * 1024, ' ');
+                (void)offset;
+                return sink.write(block.data(), std::min(length, block.size()));
+            });
         return;
     }
     // Set directly, so the answer carries exactly the scripted headers and no added content type.

@@ -32,6 +32,8 @@ struct ScriptedAnswer {
     bool never_answer = false;
     // When non-zero: stream a body of this many bytes instead of `body`.
     std::size_t huge_body_bytes = 0;
+    // Send the head and the start of `body`, then hold the rest until the service stops.
+    bool stall_body = false;
 };
 
 struct RecordedRequest {
@@ -48,7 +50,7 @@ struct RecordedRequest {
 };
 
 class FakeHttpsService {
-public:
+  public:
     // Listens on 127.0.0.1 on a free port and serves on threads of its own.
     explicit FakeHttpsService(TestCertificates certificates = TestCertificates::make());
     ~FakeHttpsService();
@@ -77,8 +79,9 @@ public:
                                            const std::string& body, ScriptedAnswer& answer)>;
     void set_control_hook(ControlHook hook);
 
-private:
-    void serve(const std::string& method, const std::string& path, const void* request, void* response);
+  private:
+    void serve(const std::string& method, const std::string& path, const void* request,
+               void* response);
 
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;

@@ -4,14 +4,13 @@
 // lists what arrived and GET /__handshakes counts the TLS handshakes.
 //
 // A script is a JSON object keyed by "METHOD path": {"status":200,"body":<text or any JSON value>,
-// "headers":{..},"delayMs":0,"neverAnswer":false,"hugeBodyBytes":0}.
+// "headers":{..},"delayMs":0,"neverAnswer":false,"hugeBodyBytes":0,"stallBody":false}.
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "fake_https_service.hpp"
 
@@ -27,16 +26,19 @@ ScriptedAnswer answer_from_json(const nlohmann::json& entry) {
         answer.body = body->is_string() ? body->get<std::string>() : body->dump();
     }
     if (const auto headers = entry.find("headers"); headers != entry.end()) {
-        for (const auto& [name, value] : headers->items()) answer.headers.emplace_back(name, value.get<std::string>());
+        for (const auto& [name, value] : headers->items())
+            answer.headers.emplace_back(name, value.get<std::string>());
     }
     answer.delay = std::chrono::milliseconds(entry.value("delayMs", 0));
     answer.never_answer = entry.value("neverAnswer", false);
     answer.huge_body_bytes = entry.value("hugeBodyBytes", std::size_t{0});
+    answer.stall_body = entry.value("stallBody", false);
     return answer;
 }
 
 void apply_script(FakeHttpsService& service, const nlohmann::json& script) {
-    for (const auto& [route, entry] : script.items()) service.script(route, answer_from_json(entry));
+    for (const auto& [route, entry] : script.items())
+        service.script(route, answer_from_json(entry));
 }
 
 nlohmann::json requests_json(const FakeHttpsService& service) {

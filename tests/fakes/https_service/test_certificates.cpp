@@ -32,7 +32,8 @@ void add_extension(X509* certificate, X509* issuer, int nid, const std::string& 
     check(added, "adding an extension");
 }
 
-std::unique_ptr<X509, X509Free> new_certificate(EVP_PKEY* key, const char* common_name, long serial) {
+std::unique_ptr<X509, X509Free> new_certificate(EVP_PKEY* key, const char* common_name,
+                                                long serial) {
     std::unique_ptr<X509, X509Free> certificate(X509_new());
     check(certificate != nullptr, "X509_new");
     X509_set_version(certificate.get(), 2);
@@ -41,8 +42,8 @@ std::unique_ptr<X509, X509Free> new_certificate(EVP_PKEY* key, const char* commo
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 2 * 24 * 3600);
     X509_set_pubkey(certificate.get(), key);
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
     return certificate;
 }
 
@@ -76,7 +77,8 @@ TestCertificates TestCertificates::make(const std::vector<std::string>& names) {
     std::string alt_names;
     for (const std::string& entry : names) alt_names += (alt_names.empty() ? "" : ",") + entry;
     add_extension(made.server.get(), made.ca.get(), NID_subject_alt_name, alt_names);
-    check(X509_sign(made.server.get(), made.ca_key.get(), EVP_sha256()) > 0, "signing the server certificate");
+    check(X509_sign(made.server.get(), made.ca_key.get(), EVP_sha256()) > 0,
+          "signing the server certificate");
 
     made.ca_pem = to_pem(made.ca.get());
     return made;

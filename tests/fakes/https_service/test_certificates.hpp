@@ -2,12 +2,12 @@
 // in the tree. The server certificate names localhost, 127.0.0.1 and ::1 unless told otherwise.
 #pragma once
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 namespace velmor::fakes {
 
@@ -27,8 +27,8 @@ struct TestCertificates {
 
     // Throws std::runtime_error when OpenSSL fails (a broken test set-up, not a test result).
     // `names` are subjectAltName entries in OpenSSL's form ("DNS:localhost", "IP:127.0.0.1").
-    static TestCertificates make(const std::vector<std::string>& names = {"DNS:localhost", "IP:127.0.0.1",
-                                                                         "IP:::1"});
+    static TestCertificates make(const std::vector<std::string>& names = {
+                                     "DNS:localhost", "IP:127.0.0.1", "IP:::1"});
 };
 
 }  // namespace velmor::fakes

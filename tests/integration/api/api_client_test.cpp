@@ -1,5 +1,7 @@
 // The service client against a fake service on loopback: what goes over the wire, how answers
 // come back, trust, time-outs, the body limit and the shared connection pool.
+#include "api/api_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <thread>
 
-#include "api/api_client.hpp"
 #include "api/answer_reading.hpp"
 #include "fake_https_service.hpp"
 
@@ -22,7 +23,8 @@ const std::string tokens_answer =
     R"({"success":true,"message":"ok","data":{"accessToken":"acc-1","refreshToken":"ref-1"}})";
 const std::string me_answer =
     R"({"success":true,"data":{"userData":{"id":12345678901234567890,"email":"a@b.c","role":"user"}}})";
-const std::string configs_answer = R"({"success":true,"data":{"latestVersion":"0.4.0","showNotification":true}})";
+const std::string configs_answer =
+    R"({"success":true,"data":{"latestVersion":"0.4.0","showNotification":true}})";
 
 ApiClient client_for(const FakeHttpsService& service, std::chrono::milliseconds timeout = 5000ms,
                      std::size_t max_body_bytes = 1024 * 1024) {
@@ -42,7 +44,7 @@ std::string kind_of(const ApiError& error) {
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         setenv(name, value.c_str(), 1);
@@ -55,19 +57,20 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
 
 std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-    const auto path = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
     std::ofstream(path) << text;
     return path;
 }
 
 class ApiClientOnTheWire : public ::testing::Test {
-protected:
+  protected:
     FakeHttpsService service;
     ApiClient client = client_for(service);
 };
@@ -84,7 +87,8 @@ TEST_F(ApiClientOnTheWire, SignInPostsTheCredentialsAsCompactJson) {
     const auto& sent = requests.front();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, "/api/v1/users/sign-in");
-    EXPECT_EQ(sent.body, "{\"email\":\"ann@example.org\",\"password\":\"pa\\\"ss\\\\w\xC3\xB6rd\"}");
+    EXPECT_EQ(sent.body,
+              "{\"email\":\"ann@example.org\",\"password\":\"pa\\\"ss\\\\w\xC3\xB6rd\"}");
     EXPECT_EQ(sent.header_count("Content-Type"), 1u);
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
     EXPECT_EQ(sent.header("Content-Length"), std::to_string(sent.body.size()));
@@ -131,7 +135,8 @@ TEST_F(ApiClientOnTheWire, OnlyTheProfileCarriesTheBearerToken) {
 }
 
 TEST_F(ApiClientOnTheWire, TokenThatCannotStandInAHeaderIsRefusedBeforeSending) {
-    const std::string tokens[] = {"Zq9\r\nX-Injected: 1", "Zq9\n", "Zq9\r", std::string("Zq9\0b", 5), "Zq9\x7F"};
+    const std::string tokens[] = {"Zq9\r\nX-Injected: 1", "Zq9\n", "Zq9\r",
+                                  std::string("Zq9\0b", 5), "Zq9\x7F"};
     for (const std::string& token : tokens) {
         const auto user = fetch_me(client, token);
         ASSERT_FALSE(user.has_value());
@@ -143,11 +148,14 @@ TEST_F(ApiClientOnTheWire, TokenThatCannotStandInAHeaderIsRefusedBeforeSending) 
 }
 
 TEST_F(ApiClientOnTheWire, AnswersAreReadByEachRequestsRules) {
-    service.script("POST /api/v1/users/sign-in", {.status = 401, .body = R"({"message":"Invalid credentials"})"});
+    service.script("POST /api/v1/users/sign-in",
+                   {.status = 401, .body = R"({"message":"Invalid credentials"})"});
     service.script("GET /api/v1/users/me", {.status = 404, .body = "no such user"});
     service.script("POST /api/v1/users/refresh-token", {.status = 404, .body = "gone"});
     service.script("GET /api/v1/app-configs",
-                   {.status = 302, .body = "", .headers = {{"Location", "https://" + service.host() + "/elsewhere"}}});
+                   {.status = 302,
+                    .body = "",
+                    .headers = {{"Location", "https://" + service.host() + "/elsewhere"}}});
     EXPECT_EQ(kind_of(sign_in(client, "a", "b").error()), "SERVER_ERROR_401: Invalid credentials");
     EXPECT_EQ(kind_of(fetch_me(client, "t").error()), "UNAUTHORIZED");
     EXPECT_EQ(kind_of(refresh_access_token(client, "r").error()), "SERVER_ERROR_404: gone");
@@ -156,13 +164,16 @@ TEST_F(ApiClientOnTheWire, AnswersAreReadByEachRequestsRules) {
     EXPECT_EQ(service.requests().size(), 4u);
 
     service.script("GET /api/v1/app-configs", {.status = 204});
-    EXPECT_EQ(kind_of(fetch_app_configs(client).error()), "DECODE_ERROR: error decoding response body");
+    EXPECT_EQ(kind_of(fetch_app_configs(client).error()),
+              "DECODE_ERROR: error decoding response body");
 }
 
 TEST_F(ApiClientOnTheWire, BodiesBeyondTheLimitAreCutOff) {
     service.script("GET /api/v1/app-configs", {.status = 200, .huge_body_bytes = 64 * 1024 * 1024});
-    EXPECT_EQ(kind_of(fetch_app_configs(client).error()), "DECODE_ERROR: response body larger than 1048576 bytes");
-    service.script("POST /api/v1/users/sign-in", {.status = 500, .huge_body_bytes = 64 * 1024 * 1024});
+    EXPECT_EQ(kind_of(fetch_app_configs(client).error()),
+              "DECODE_ERROR: response body larger than 1048576 bytes");
+    service.script("POST /api/v1/users/sign-in",
+                   {.status = 500, .huge_body_bytes = 64 * 1024 * 1024});
     EXPECT_EQ(kind_of(sign_in(client, "a", "b").error()), "SERVER_ERROR_500: ");
 
     // Exactly at the limit is still read; one byte more is not.
@@ -172,14 +183,30 @@ TEST_F(ApiClientOnTheWire, BodiesBeyondTheLimitAreCutOff) {
     service.script("GET /api/v1/app-configs", {.status = 200, .body = at_limit});
     EXPECT_TRUE(fetch_app_configs(small).has_value());
     service.script("GET /api/v1/app-configs", {.status = 200, .body = at_limit + " "});
-    EXPECT_EQ(kind_of(fetch_app_configs(small).error()), "DECODE_ERROR: response body larger than 200 bytes");
+    EXPECT_EQ(kind_of(fetch_app_configs(small).error()),
+              "DECODE_ERROR: response body larger than 200 bytes");
 }
 
-TEST_F(ApiClientOnTheWire, ServiceThatNeverAnswersEndsAsNetworkFailure) {
+TEST_F(ApiClientOnTheWire, WaitsAreBoundedBeforeAndAfterTheHead) {
     const ApiClient impatient = client_for(service, 300ms);
-    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer, .never_answer = true});
+    service.script("GET /api/v1/app-configs",
+                   {.status = 200, .body = configs_answer, .never_answer = true});
     EXPECT_EQ(kind_of(fetch_app_configs(impatient).error()), "network");
-    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer, .delay = 50ms});
+    service.script("GET /api/v1/app-configs",
+                   {.status = 200, .body = configs_answer, .delay = 50ms});
+    EXPECT_TRUE(fetch_app_configs(impatient).has_value());
+
+    // Once the head is in, a body that stalls counts as a body that cannot be read.
+    service.script("GET /api/v1/app-configs",
+                   {.status = 200, .body = configs_answer, .stall_body = true});
+    const auto stalled = fetch_app_configs(impatient);
+    ASSERT_FALSE(stalled.has_value());
+    EXPECT_TRUE(kind_of(stalled.error()).starts_with("DECODE_ERROR: Operation timed out"))
+        << kind_of(stalled.error());
+    service.script("POST /api/v1/users/sign-in",
+                   {.status = 500, .body = R"({"message":"slow"})", .stall_body = true});
+    EXPECT_EQ(kind_of(sign_in(impatient, "a", "b").error()), "SERVER_ERROR_500: ");
+    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer});
     EXPECT_TRUE(fetch_app_configs(impatient).has_value());
 }
 
@@ -197,8 +224,10 @@ TEST_F(ApiClientOnTheWire, ConsecutiveRequestsReuseOneConnection) {
 }
 
 TEST_F(ApiClientOnTheWire, ConcurrentRequestsShareThePool) {
-    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer, .delay = 2ms});
-    service.script("POST /api/v1/users/sign-in", {.status = 200, .body = tokens_answer, .delay = 2ms});
+    service.script("GET /api/v1/app-configs",
+                   {.status = 200, .body = configs_answer, .delay = 2ms});
+    service.script("POST /api/v1/users/sign-in",
+                   {.status = 200, .body = tokens_answer, .delay = 2ms});
     constexpr int threads = 6;
     constexpr int rounds = 15;
     std::atomic<int> succeeded{0};
@@ -206,8 +235,9 @@ TEST_F(ApiClientOnTheWire, ConcurrentRequestsShareThePool) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, copy = client, t] {
             for (int i = 0; i < rounds; ++i) {
-                const bool ok = (i + t) % 2 == 0 ? fetch_app_configs(copy).has_value()
-                                                 : sign_in(copy, "u" + std::to_string(t), "p").has_value();
+                const bool ok = (i + t) % 2 == 0
+                                    ? fetch_app_configs(copy).has_value()
+                                    : sign_in(copy, "u" + std::to_string(t), "p").has_value();
                 if (ok) ++succeeded;
             }
         });
@@ -233,7 +263,14 @@ TEST(ApiClientTrust, OnlyTheGivenRootsAreTrusted) {
     unsetenv("VELMOR_SERVICE_CA");
     const auto built_in = create_api_client();
     ASSERT_TRUE(built_in.has_value()) << built_in.error();
-    EXPECT_EQ(kind_of(fetch_app_configs(*built_in).error()), "network");
+    const auto refused = fetch_app_configs(*built_in);
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_EQ(kind_of(refused.error()), "network");
+    // Refused for the unknown issuer, which shows that the built-in list itself was loaded.
+    EXPECT_NE(
+        std::get<Network>(refused.error()).detail.find("unable to get local issuer certificate"),
+        std::string::npos)
+        << std::get<Network>(refused.error()).detail;
 
     // The same service named by VELMOR_SERVICE_CA is trusted.
     {
@@ -274,7 +311,8 @@ TEST(ApiClientSettings, HostAndRootsComeFromTheBuildOrTheEnvironment) {
     ASSERT_TRUE(built.has_value()) << built.error();
     EXPECT_EQ(built->base_url(), "https://api.velmor.app/api/v1");
 
-    for (const char* bad : {"evil.example/path", "host:port", "a b", "host:123456", "user@host", ":443", "[::1"}) {
+    for (const char* bad :
+         {"evil.example/path", "host:port", "a b", "host:123456", "user@host", ":443", "[::1"}) {
         const ScopedEnv host("VELMOR_SERVICE_HOST", bad);
         const auto refused = create_api_client();
         ASSERT_FALSE(refused.has_value()) << bad;

@@ -1,9 +1,9 @@
 // The strict reader's grammar: what one whole JSON value may look like, and what strings become.
+#include "api/json_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "api/json_reader.hpp"
 
 namespace velmor::api {
 namespace {
@@ -16,18 +16,69 @@ bool reads_whole(const std::string& text) {
 
 TEST(JsonReaderGrammar, RefusesWhatIsNotOneJsonValue) {
     const char* refused[] = {
-        "", " ", "01", "-", "1.", ".5", "1e", "1e+", "+1", "0x10", "NaN", "Infinity", "tru", "nul", "True",
-        "[1,]", "[,1]", "[1 2]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{1:2}", "{\"a\":}", "[", "]", "{", "\"abc",
-        "\"\\x\"", "\"\\u12g4\"", "\"\\ud800\"", "\"\\ud800\\u0041\"", "\"\\udc00\"", "\"a\nb\"", "\"\x7F\xFF\"",
-        "\"\xC0\x80\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "1 2", "[] []", "{}x", "\xEF\xBB\xBF{}",
+        "",
+        " ",
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "1e+",
+        "+1",
+        "0x10",
+        "NaN",
+        "Infinity",
+        "tru",
+        "nul",
+        "True",
+        "[1,]",
+        "[,1]",
+        "[1 2]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "{1:2}",
+        "{\"a\":}",
+        "[",
+        "]",
+        "{",
+        "\"abc",
+        "\"\\x\"",
+        "\"\\u12g4\"",
+        "\"\\ud800\"",
+        "\"\\ud800\\u0041\"",
+        "\"\\udc00\"",
+        "\"a\nb\"",
+        "\"\x7F\xFF\"",
+        "\"\xC0\x80\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "1 2",
+        "[] []",
+        "{}x",
+        "\xEF\xBB\xBF{}",
     };
     for (const char* text : refused) EXPECT_FALSE(reads_whole(text)) << text;
 }
 
 TEST(JsonReaderGrammar, AcceptsEveryFormOfValue) {
     const char* accepted[] = {
-        "0", "-0", "-0.0e-0", "1E+2", "123.456e7", "true", "false", "null", "\"\"", "[]", "{}", " [ 1 , [ ] ] ",
-        "{\"a\":{\"b\":[null]}}", "\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\"", "\"\x7F\"",
+        "0",
+        "-0",
+        "-0.0e-0",
+        "1E+2",
+        "123.456e7",
+        "true",
+        "false",
+        "null",
+        "\"\"",
+        "[]",
+        "{}",
+        " [ 1 , [ ] ] ",
+        "{\"a\":{\"b\":[null]}}",
+        "\"\\ud83d\\ude00\"",
+        "\"\xF0\x9F\x98\x80\"",
+        "\"\x7F\"",
     };
     for (const char* text : accepted) EXPECT_TRUE(reads_whole(text)) << text;
 }
@@ -49,7 +100,9 @@ TEST(JsonReaderStrings, AreUnescaped) {
 }
 
 TEST(JsonReaderDepth, CountsReadContainersOnly) {
-    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const auto nested = [](int levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
     EXPECT_TRUE(reads_whole(nested(127)));
     EXPECT_FALSE(reads_whole(nested(128)));
 

@@ -1,10 +1,11 @@
 // The profile's id text for every kind of JSON value the service may send as the id.
+#include "commands/profile_from_me_user.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "api/json_reader.hpp"
-#include "commands/profile_from_me_user.hpp"
 
 namespace velmor::commands {
 namespace {
@@ -64,11 +65,13 @@ TEST(ProfileIdText, FollowsTheJsonValueThatWasSent) {
         {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
         {R"({"a":1,"a":2})", R"({"a":2})"},
         {"{\"\xC3\xA9\":1,\"z\":2,\"A\":3}", "{\"A\":3,\"z\":2,\"\xC3\xA9\":1}"},
-        {R"({"x":{"b":[1,{"d":1,"c":2,"d":[3]}],"a":null},"x":{"k":{"k":0,"j":1}}})", R"({"x":{"k":{"j":1,"k":0}}})"},
+        {R"({"x":{"b":[1,{"d":1,"c":2,"d":[3]}],"a":null},"x":{"k":{"k":0,"j":1}}})",
+         R"({"x":{"k":{"j":1,"k":0}}})"},
         {R"([{"b":[{"z":1,"y":2,"y":3}],"a":0}])", R"([{"a":0,"b":[{"y":3,"z":1}]}])"},
         // inside arrays and objects strings are quoted: quote, backslash and control characters
         // escaped, everything else (DEL and "/" included) unchanged
-        {R"(["a\"b\\c\u0001\u001F\u007f\/\t\u00e9"])", "[\"a\\\"b\\\\c\\u0001\\u001f\x7F/\\t\xC3\xA9\"]"},
+        {R"(["a\"b\\c\u0001\u001F\u007f\/\t\u00e9"])",
+         "[\"a\\\"b\\\\c\\u0001\\u001f\x7F/\\t\xC3\xA9\"]"},
         {R"({"k\n":"v"})", R"({"k\n":"v"})"},
     };
     for (const auto& [json, expected] : cases) EXPECT_EQ(id_text_of(json), expected) << json;

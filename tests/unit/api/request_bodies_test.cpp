@@ -1,7 +1,7 @@
 // The request bodies byte for byte: compact, keys in order, texts exactly as given.
-#include <gtest/gtest.h>
-
 #include "api/request_bodies.hpp"
+
+#include <gtest/gtest.h>
 
 namespace velmor::api {
 namespace {

@@ -1,9 +1,9 @@
 // Reading published version texts and deciding whether they are newer than the program's own.
+#include "lib/version_check.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "lib/version_check.hpp"
 
 namespace velmor::lib {
 namespace {
@@ -38,8 +38,14 @@ TEST(ParseVersion, ReadsPublishedTextsLeniently) {
         {"0.3.1", {0, 3, 1}, false},
         // Unicode white space around the text is dropped too; inside it, it spoils the part.
         {"\xE3\x80\x80\t1.0.0\xC2\xA0\xE2\x80\xA8\n", {1, 0, 0}, true},
-        {"\xC2\x85" "2.0", {2, 0, 0}, true},
-        {"1.\xC2\xA0" "5.0", {1, 0, 0}, true},
+        {"\xC2\x85"
+         "2.0",
+         {2, 0, 0},
+         true},
+        {"1.\xC2\xA0"
+         "5.0",
+         {1, 0, 0},
+         true},
         {"1.0.0+-x", {1, 0, 0}, true},
         {"+1.0.0", {0, 0, 0}, false},
     };
