@@ -5,7 +5,6 @@
 #include <libsecret/secret.h>
 
 #include <memory>
-#include <optional>
 
 #include "common/glib_ptr.hpp"
 #include "platform/credential_vault/secret_text.hpp"
@@ -81,18 +80,16 @@ std::expected<common::VariantPtr, CredentialError> call_service(
     return reply;
 }
 
-// The object path of the default collection (none when the service has no default), after
-// checking that it is unlocked. Both are read from the service on every call rather than from a
-// proxy's cached properties, which may lag behind a lock made by someone else; neither read can
-// open a prompt.
-std::expected<std::optional<std::string>, CredentialError> unlocked_default_collection(
-    SecretService* service) {
+// Fails when the default collection is locked (a service without a default passes). Alias and
+// lock state are read from the service on every call rather than from a proxy's cached
+// properties, which may lag behind a lock made by someone else; neither read can open a prompt.
+std::expected<void, CredentialError> refuse_locked_default(SecretService* service) {
     auto alias = call_service(service, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
                               "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
     if (!alias) return std::unexpected(alias.error());
     const gchar* path = nullptr;
     g_variant_get(alias->get(), "(&o)", &path);
-    if (std::string_view(path) == "/") return std::nullopt;
+    if (std::string_view(path) == "/") return {};
     auto locked = call_service(service, path, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
                                G_VARIANT_TYPE("(v)"));
@@ -103,7 +100,18 @@ std::expected<std::optional<std::string>, CredentialError> unlocked_default_coll
         g_variant_get_boolean(flag.get())) {
         return std::unexpected(storage_unavailable("the default collection is locked"));
     }
-    return std::string(path);
+    return {};
+}
+
+// The service, once it is known that its default collection is not locked: every call starts
+// here, before anything that could prompt.
+std::expected<ObjectPtr<SecretService>, CredentialError> checked_service() {
+    auto service = connect();
+    if (!service) return std::unexpected(service.error());
+    if (auto unlocked = refuse_locked_default(service->get()); !unlocked) {
+        return std::unexpected(unlocked.error());
+    }
+    return service;
 }
 
 }  // namespace
@@ -111,19 +119,17 @@ std::expected<std::optional<std::string>, CredentialError> unlocked_default_coll
 std::expected<void, CredentialError> SecretServiceVault::write(std::string_view entry,
                                                                std::string_view secret) {
     if (!is_utf8(secret)) return std::unexpected(bad_secret());
-    auto service = connect();
-    if (!service) return std::unexpected(service.error());
-    auto collection = unlocked_default_collection(service->get());
-    if (!collection) return std::unexpected(collection.error());
-    // Storing into the default alias without a collection behind it would create one, which asks
-    // for a password.
-    if (!*collection) return std::unexpected(storage_unavailable("there is no default collection"));
+    auto checked = checked_service();
+    if (!checked) return std::unexpected(checked.error());
+    SecretService* service = checked->get();
 
     GError* raw = nullptr;
     ObjectPtr<SecretCollection> target(secret_collection_for_alias_sync(
-        service->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
     ErrorPtr error(raw);
     if (error) return std::unexpected(error_from(error.get()));
+    // Storing into the default alias without a collection behind it would create one, which asks
+    // for a password.
     if (!target) return std::unexpected(storage_unavailable("there is no default collection"));
 
     const std::string label = std::string(entry) + "." + service_;
@@ -143,17 +149,15 @@ std::expected<void, CredentialError> SecretServiceVault::write(std::string_view 
 }
 
 std::expected<SecretString, CredentialError> SecretServiceVault::read(std::string_view entry) {
-    auto service = connect();
-    if (!service) return std::unexpected(service.error());
-    if (auto collection = unlocked_default_collection(service->get()); !collection) {
-        return std::unexpected(collection.error());
-    }
+    auto checked = checked_service();
+    if (!checked) return std::unexpected(checked.error());
+    SecretService* service = checked->get();
     const auto attributes = entry_attributes(service_, entry);
     GError* raw = nullptr;
     // Without SECRET_SEARCH_UNLOCK nothing here can prompt; locked items come back without their
     // secrets and are told apart below.
     ItemListPtr items(secret_service_search_sync(
-        service->get(), entry_schema(), attributes.get(),
+        service, entry_schema(), attributes.get(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
         &raw));
     ErrorPtr error(raw);
@@ -186,16 +190,14 @@ std::expected<SecretString, CredentialError> SecretServiceVault::read(std::strin
 }
 
 std::expected<void, CredentialError> SecretServiceVault::remove(std::string_view entry) {
-    auto service = connect();
-    if (!service) return std::unexpected(service.error());
-    if (auto collection = unlocked_default_collection(service->get()); !collection) {
-        return std::unexpected(collection.error());
-    }
+    auto checked = checked_service();
+    if (!checked) return std::unexpected(checked.error());
+    SecretService* service = checked->get();
     const auto attributes = entry_attributes(service_, entry);
     GError* raw = nullptr;
     // Removes only unlocked items, so it never prompts.
     const gboolean removed =
-        secret_service_clear_sync(service->get(), entry_schema(), attributes.get(), nullptr, &raw);
+        secret_service_clear_sync(service, entry_schema(), attributes.get(), nullptr, &raw);
     ErrorPtr error(raw);
     if (error) return std::unexpected(error_from(error.get()));
     if (!removed) return std::unexpected(entry_missing());

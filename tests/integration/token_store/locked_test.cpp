@@ -5,19 +5,15 @@
 
 #include <string>
 
-#include "bounded.hpp"
 #include "call_monitor.hpp"
 #include "keyring_items.hpp"
-#include "platform/credential_vault/secret_service_vault.hpp"
+#include "unavailable.hpp"
 #include "user/token_store.hpp"
 
 namespace {
 
 using namespace velmor::testing;
-using velmor::platform::CredentialError;
-using velmor::platform::SecretServiceVault;
 using velmor::user::TokenStore;
-using Kind = CredentialError::Kind;
 
 void lock_default_collection() {
     GError* error = nullptr;
@@ -38,24 +34,8 @@ TEST(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
     lock_default_collection();
     CallMonitor monitor;
 
-    const auto saved = within_bound("save_tokens", [&] { return store.save_tokens("a-2", "r-2"); });
-    ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().kind, Kind::StorageUnavailable);
-    EXPECT_EQ(saved.error().text,
-              "Couldn't access platform secure storage: the default collection is locked");
-    EXPECT_FALSE(within_bound("load_tokens", [&] { return store.load_tokens().has_value(); }));
-    EXPECT_FALSE(within_bound("save_access_token",
-                              [&] { return store.save_access_token("a-3").has_value(); }));
-    within_bound("delete_tokens", [&] {
-        store.delete_tokens();
-        return true;
-    });
-
-    SecretServiceVault vault(service_name);
-    EXPECT_EQ(within_bound("read", [&] { return vault.read("access_token"); }).error().kind,
-              Kind::StorageUnavailable);
-    EXPECT_EQ(within_bound("remove", [&] { return vault.remove("access_token"); }).error().kind,
-              Kind::StorageUnavailable);
+    expect_every_call_unavailable(
+        "Couldn't access platform secure storage: the default collection is locked");
 
     const auto calls = monitor.calls();
     // The monitor saw the store's calls, so seeing no unlock below means something.
