@@ -126,9 +126,13 @@ void FakeHttpsService::serve(const std::string& method, const std::string& path,
     }
     {
         std::unique_lock lock(mutex_);
+        // An answer scripted for the request's bearer token comes before the one for the route.
+        const std::string route = method + " " + path;
+        const std::string bearer = recorded.header("Authorization");
+        auto found = bearer.empty() ? answers_.end() : answers_.find(route + " " + bearer);
+        if (found == answers_.end()) found = answers_.find(route);
+        if (found != answers_.end()) answer = found->second;
         requests_.push_back(std::move(recorded));
-        if (const auto found = answers_.find(method + " " + path); found != answers_.end())
-            answer = found->second;
         if (answer.never_answer) {
             stopping_changed_.wait(lock, [this] { return stopping_; });
             return;

@@ -62,7 +62,9 @@ class FakeHttpsService {
     std::string host() const;
     const std::string& ca_pem() const { return ca_pem_; }
 
-    // Any thread. `route` is "METHOD path" with the full path ("POST /api/v1/users/sign-in").
+    // Any thread. `route` is "METHOD path" with the full path ("POST /api/v1/users/sign-in"), or
+    // that followed by the Authorization header's value ("GET /api/v1/users/me Bearer abc"), which
+    // then answers only requests that carry it.
     // Unscripted routes answer 404 with an empty body.
     void script(const std::string& route, ScriptedAnswer answer);
     std::vector<RecordedRequest> requests() const;
