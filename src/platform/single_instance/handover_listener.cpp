@@ -119,6 +119,7 @@ std::expected<std::unique_ptr<HandoverListener>, std::string> HandoverListener::
 
 HandoverListener::~HandoverListener() {
     delivery_->alive = false;
+    stopping_ = true;
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         // An eventfd write of 1 cannot fail short of an overflow that never comes.
@@ -189,7 +190,12 @@ void HandoverListener::serve() {
         }
 
         const int ready = poll(wanted.data(), wanted.size(), poll_timeout_ms(now, wake));
-        if (ready < 0 && errno != EINTR) return;
+        if (stopping_.load()) return;
+        if (ready < 0) {
+            // Out of memory for the poll itself: wait a moment rather than spin or stop serving.
+            if (errno != EINTR) std::this_thread::sleep_for(limits_.accept_pause);
+            continue;
+        }
         if (wanted[0].revents != 0) return;
         now = Clock::now();
 

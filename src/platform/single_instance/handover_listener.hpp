@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -57,7 +58,8 @@ class HandoverListener {
     ListenerLimits limits_;
     std::shared_ptr<Delivery> delivery_;
     UniqueFd socket_;
-    UniqueFd stop_;  // an eventfd that ends the serving thread
+    UniqueFd stop_;  // an eventfd that wakes the serving thread to end
+    std::atomic<bool> stopping_{false};
     bool bound_ = false;
     std::thread thread_;
 };

@@ -62,6 +62,8 @@ std::expected<void, std::string> send_handover(const std::string& socket_path,
     while (true) {
         connection.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!connection) return std::unexpected(failure("cannot make a socket", errno));
+        // The send time-out also bounds a connect that waits for room in a full backlog.
+        setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof(send_timeout));
         if (connect(connection.get(), reinterpret_cast<const sockaddr*>(&address),
                     sizeof(address)) == 0) {
             break;
@@ -83,7 +85,6 @@ std::expected<void, std::string> send_handover(const std::string& socket_path,
         return std::unexpected(std::string("hand-over: the listener runs as another user"));
     }
 
-    setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof(send_timeout));
     if (const int error_number = send_all(connection.get(), message); error_number != 0) {
         return std::unexpected(failure("cannot send the message", error_number));
     }

@@ -2,6 +2,7 @@
 // no word it was told was stored, leaves no topic without its word and leaves a file that
 // passes SQLite's integrity check.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ namespace {
 using velmor::db::testing::RawDb;
 using velmor::db::testing::TempFolder;
 
-// Runs the writer, kills it after `alive`, and returns the words it acknowledged.
+// Runs the writer, kills it `alive` after its first add, and returns the words it acknowledged.
 std::vector<std::string> run_and_kill(const std::string& path, const std::string& prefix,
                                       std::chrono::milliseconds alive) {
     int out[2];
@@ -45,6 +46,10 @@ std::vector<std::string> run_and_kill(const std::string& path, const std::string
         ADD_FAILURE() << "cannot start the writer";
         return {};
     }
+    // The time alive counts from the first acknowledged add, so that every kill lands while
+    // words are being written, however slowly the writer starts.
+    pollfd first{out[0], POLLIN, 0};
+    poll(&first, 1, 10000);
     std::this_thread::sleep_for(alive);
     kill(pid, SIGKILL);
     int status = 0;
@@ -88,7 +93,7 @@ TEST(Durability, AKilledWriterLosesNoAcknowledgedWordAndLeavesASoundFile) {
     const std::string path = folder.file("velmor.db");
     velmor::db::testing::open_store(path);
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> alive_ms(20, 200);
+    std::uniform_int_distribution<int> alive_ms(0, 120);
     std::size_t acknowledged = 0;
     std::set<std::string> expected;
     for (int round = 0; round < 30; ++round) {
