@@ -116,6 +116,42 @@ auto all_rows(Connection& db, std::string_view sql, std::initializer_list<BindVa
     }
 }
 
+// An explicit transaction on the connection, rolled back unless it was committed. The caller
+// holds the connection's lock for the transaction's whole life.
+class Transaction {
+  public:
+    static std::expected<Transaction, std::string> begin(Connection& db) {
+        if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return std::unexpected(std::string(sqlite3_errmsg(db.get())));
+        }
+        return Transaction(db.get());
+    }
+    Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction() {
+        // A failed statement may already have ended the transaction (for example on a full
+        // disk); rolling back then is a harmless no-op.
+        if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    // On failure (a busy or full database) the transaction is rolled back by the destructor.
+    std::expected<void, std::string> commit() {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return std::unexpected(std::string(sqlite3_errmsg(db_)));
+        }
+        db_ = nullptr;
+        return {};
+    }
+
+  private:
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    sqlite3* db_;
+};
+
 }  // namespace
 
 std::expected<void, std::string> db_init_schema(Connection& db) {
@@ -127,8 +163,12 @@ std::expected<void, std::string> db_init_schema(Connection& db) {
 
 std::expected<void, std::string> db_add_word(Connection& db, const std::string& word,
                                              const std::string& meaning, const std::string& topic) {
+    // Both inserts or neither: a failed add must not leave a new topic without its word.
+    auto transaction = Transaction::begin(db);
+    if (!transaction) return std::unexpected(transaction.error());
     if (auto added = execute(db, insert_topic, {topic}); !added) return added;
-    return execute(db, insert_word, {word, meaning, topic});
+    if (auto added = execute(db, insert_word, {word, meaning, topic}); !added) return added;
+    return transaction->commit();
 }
 
 std::expected<std::vector<Word>, std::string> db_get_words(Connection& db,

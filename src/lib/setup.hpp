@@ -24,7 +24,9 @@ std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_
                                                                std::string_view identifier);
 
 // Any thread. Creates `folder` with any missing parents, opens the database in it (creating the
-// file) and runs the schema batch. The error is the system's or the database layer's text.
+// file) and runs the schema batch. The folder is made 0700 and the database with its journal
+// 0600, also when they exist with looser modes. The error is the system's or the database layer's
+// text.
 std::expected<std::shared_ptr<db::DbState>, std::string> open_store(
     const std::filesystem::path& folder);
 

@@ -81,7 +81,8 @@ void show_main_window(const shell::AppHandle& app) {
     (void)backend.focus_window(main_window);
 }
 
-void on_second_instance(const shell::AppHandle& app, std::string, std::vector<std::string>) {
+void on_second_instance(const shell::AppHandle& app, std::string, std::vector<std::string>,
+                        std::string) {
     show_main_window(app);
 }
 

@@ -39,6 +39,6 @@ void show_main_window(const shell::AppHandle& app);
 // Interface thread only. A second start brings the main window forward; what it handed over
 // (working directory and arguments) has no other effect.
 void on_second_instance(const shell::AppHandle& app, std::string cwd,
-                        std::vector<std::string> args);
+                        std::vector<std::string> args, std::string activation_token);
 
 }  // namespace velmor::lib

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "shell/access_grants.hpp"
@@ -15,11 +16,76 @@ namespace {
 
 constexpr std::string_view platform_prefix = "plugin:";
 
+// The value of the \u escape starting at `at` (the backslash), or none.
+std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t digit = at + 2; digit < at + 6; ++digit) {
+        const char c = text[digit];
+        value <<= 4;
+        if (c >= '0' && c <= '9') {
+            value |= static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            value |= static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            value |= static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+bool is_high_surrogate(unsigned unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(unsigned unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A page string may hold a lone UTF-16 surrogate, which JSON.stringify writes as an escape and
+// which the JSON reader refuses; it becomes U+FFFD so that a pasted text with one broken
+// character still arrives. Every other byte is kept: a backslash outside a string is an error
+// the reader reports anyway, and inside a string every escape is a backslash and one character
+// or a \u escape.
+std::string with_lone_surrogates_replaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] != '\\') {
+            out += text[at++];
+            continue;
+        }
+        const auto unit = escape_at(text, at);
+        if (!unit) {
+            out.append(text.substr(at, 2));
+            at += 2;
+            continue;
+        }
+        if (is_high_surrogate(*unit)) {
+            const auto next = escape_at(text, at + 6);
+            if (next && is_low_surrogate(*next)) {
+                out.append(text.substr(at, 12));
+                at += 12;
+                continue;
+            }
+        }
+        if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) {
+            out += "\\ufffd";
+        } else {
+            out.append(text.substr(at, 6));
+        }
+        at += 6;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view text) {
     const std::string malformed = "malformed bridge message";
-    auto message = nlohmann::json::parse(text, nullptr, false);
+    auto message = nlohmann::json::parse(with_lone_surrogates_replaced(text), nullptr, false);
     if (message.is_discarded() || !message.is_object()) return std::unexpected(malformed);
     auto command = message.find("command");
     if (command == message.end() || !command->is_string()) return std::unexpected(malformed);

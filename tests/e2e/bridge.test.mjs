@@ -17,6 +17,18 @@ describe('bridge', () => {
   });
   after(async () => session?.stop());
 
+  // The words of the topic named `name`, through the real store.
+  async function wordsOfTopic(name) {
+    const topics = await invoke(session.driver, 'get_topics', {});
+    assert.equal(topics.ok, true, topics.error);
+    const topic = topics.value.find((t) => t.topic === name);
+    assert.ok(topic, `no topic ${name}`);
+    const words = await invoke(session.driver, 'get_words',
+      {params: {topicId: topic.id, sortField: 'word', sortDirection: 'asc'}});
+    assert.equal(words.ok, true, words.error);
+    return words.value;
+  }
+
   it('runs a store command round trip through the real store', async () => {
     const added = await invoke(session.driver, 'add_word', {word: 'hola', meaning: 'hello', topic: 'spanish'});
     assert.deepEqual(added, {ok: true, value: null});
@@ -30,6 +42,26 @@ describe('bridge', () => {
     const result = await inPage(session.driver, `() => window.__bridge.invoke('no_such_command', {})
       .then(() => 'resolved', (error) => typeof error + ':' + error)`);
     assert.deepEqual(result, {ok: true, value: 'string:Command no_such_command not found'});
+  });
+
+  it('carries texts with NUL characters whole, both ways', async () => {
+    const refused = await inPage(session.driver, `() => window.__bridge.invoke('a\\u0000b', {})
+      .then(() => 'resolved', (error) => error)`);
+    assert.deepEqual(refused, {ok: true, value: 'Command a\u0000b not found'});
+
+    const word = 'before\u0000after';
+    const added = await invoke(session.driver, 'add_word', {word, meaning: 'm\u0000', topic: 'nul-topic'});
+    assert.deepEqual(added, {ok: true, value: null});
+    const words = await wordsOfTopic('nul-topic');
+    assert.deepEqual(words.map((w) => [w.word, w.meaning]), [[word, 'm\u0000']]);
+  });
+
+  it('stores a pasted text with a lone surrogate with U+FFFD in its place', async () => {
+    const added = await inPage(session.driver, `() => window.__bridge.invoke('add_word',
+      {word: 'broken\\ud83d', meaning: '\\ude00tail', topic: 'surrogate-topic'})`);
+    assert.deepEqual(added, {ok: true, value: null});
+    const words = await wordsOfTopic('surrogate-topic');
+    assert.deepEqual(words.map((w) => [w.word, w.meaning]), [['broken\ufffd', '\ufffdtail']]);
   });
 
   it('answers the application identity', async () => {

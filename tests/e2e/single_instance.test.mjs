@@ -20,4 +20,15 @@ describe('second start', () => {
     assert.deepEqual(windows, {ok: true, value: ['main']});
     assert.equal(await session.driver.executeScript('return document.visibilityState'), 'visible');
   });
+
+  it('hands over from a shell without a display', async () => {
+    const env = {...session.env};
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const {code, signal, stderr} = await runProgram(env, {args: ['from-a-console']});
+    assert.equal(signal, null);
+    assert.equal(code, 0, stderr);
+    const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
+    assert.deepEqual(windows, {ok: true, value: ['main']});
+  });
 });

@@ -1,155 +1,248 @@
-// Serving the instance socket: accept, check the peer, read the header and then the text with
-// a bounded size and a time-out, and hand valid messages on.
+// Serving the instance socket on its own thread: accept while there is room, check the peer,
+// read every connection as its bytes arrive under one deadline per hand-over, and post the
+// finished hand-overs to the starting thread's main context.
 #include "platform/single_instance/handover_listener.hpp"
 
-#include <gio/gunixsocketaddress.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <list>
 #include <vector>
 
-#include "common/glib_ptr.hpp"
+#include "platform/single_instance/handover_reader.hpp"
+#include "platform/single_instance/instance_paths.hpp"
 
 namespace velmor::single_instance {
-namespace {
 
-// A peer that connects and then stalls is dropped after this many seconds.
-constexpr guint read_timeout_seconds = 5;
+using Clock = std::chrono::steady_clock;
 
-std::string error_text(const std::string& what, GError* error) {
-    return "single instance: " + what + ": " + (error != nullptr ? error->message : "unknown");
-}
-
-// One accepted connection while its message is read. It owns everything its callbacks touch,
-// so a callback that arrives after the listener is gone finds only the cancelled flag.
-struct Reading {
-    ObjectPtr<GSocketConnection> connection;
-    ObjectPtr<GCancellable> cancellable;
-    std::shared_ptr<const HandoverListener::Receive> on_receive;
-    std::array<std::uint8_t, handover_header_size> header{};
-    std::vector<std::uint8_t> text;
+// What the serving thread needs to reach the receiver. `alive` is read and cleared only on the
+// receiver's thread, so a hand-over posted just before the listener went is dropped there.
+struct HandoverListener::Delivery {
+    GMainContext* context = nullptr;  // owned reference
+    Receive on_receive;
+    bool alive = true;
+    ~Delivery() {
+        if (context != nullptr) g_main_context_unref(context);
+    }
 };
 
-GInputStream* input_of(Reading& reading) {
-    return g_io_stream_get_input_stream(G_IO_STREAM(reading.connection.get()));
+namespace {
+
+constexpr std::size_t read_chunk = 64 * 1024;
+
+std::string failure(const std::string& what, int error_number) {
+    return "single instance: " + what + ": " + g_strerror(error_number);
 }
 
-// Ends one read; true only when all `size` bytes arrived (a peer may stop early or stall).
-bool finish_read(GObject* source, GAsyncResult* result, gsize size) {
-    gsize got = 0;
-    GError* raw_error = nullptr;
-    const gboolean ok =
-        g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &raw_error);
-    ErrorPtr error(raw_error);
-    return ok && got == size;
+bool peer_is_this_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
-void on_text_read(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
-    if (!finish_read(source, result, reading->text.size())) return;
-    if (g_cancellable_is_cancelled(reading->cancellable.get())) return;
-    auto handover = decode_handover_text(reading->text);
-    // Malformed messages are meant to be dropped: no sender of ours writes them.
-    if (!handover) return;
-    // An exception must not unwind through GLib's C frames; a failing receiver is dropped.
-    try {
-        (*reading->on_receive)(std::move(*handover));
-    } catch (...) {
-    }
+// The process (or the system) has no descriptor or memory left for another connection.
+bool out_of_resources(int error_number) {
+    return error_number == EMFILE || error_number == ENFILE || error_number == ENOBUFS ||
+           error_number == ENOMEM;
 }
 
-void on_header_read(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
-    if (!finish_read(source, result, reading->header.size())) return;
-    auto length = handover_text_length(reading->header);
-    if (!length) return;
-    reading->text.resize(*length);
-    Reading* kept = reading.release();
-    g_input_stream_read_all_async(input_of(*kept), kept->text.data(), kept->text.size(),
-                                  G_PRIORITY_DEFAULT, kept->cancellable.get(), &on_text_read, kept);
-}
+struct Peer {
+    UniqueFd fd;
+    Clock::time_point deadline;
+    HandoverReader reader;
+};
 
-bool peer_is_this_user(GSocket* socket) {
-    GError* raw_error = nullptr;
-    ObjectPtr<GCredentials> credentials(g_socket_get_credentials(socket, &raw_error));
-    ErrorPtr error(raw_error);
-    if (!credentials) return false;
-    const uid_t peer = g_credentials_get_unix_user(credentials.get(), &raw_error);
-    error.reset(raw_error);
-    return !error && peer == geteuid();
+int poll_timeout_ms(Clock::time_point now, std::optional<Clock::time_point> until) {
+    if (!until) return -1;
+    if (*until <= now) return 0;
+    // Rounded up, so a wake-up never comes a little before the deadline and spins.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
 }
 
 }  // namespace
 
-HandoverListener::HandoverListener(std::string socket_path, Receive on_receive)
+HandoverListener::HandoverListener(std::string socket_path, Receive on_receive,
+                                   ListenerLimits limits)
     : socket_path_(std::move(socket_path)),
-      on_receive_(std::make_shared<const Receive>(std::move(on_receive))),
-      service_(g_socket_service_new()),
-      cancellable_(g_cancellable_new()) {}
+      limits_(limits),
+      delivery_(std::make_shared<Delivery>()) {
+    delivery_->context = g_main_context_ref_thread_default();
+    delivery_->on_receive = std::move(on_receive);
+}
 
 std::expected<std::unique_ptr<HandoverListener>, std::string> HandoverListener::start(
-    const std::string& socket_path, Receive on_receive) {
+    const std::string& socket_path, Receive on_receive, ListenerLimits limits) {
+    if (socket_path.size() > max_socket_path) {
+        return std::unexpected("single instance: the socket path " + socket_path +
+                               " is too long");
+    }
     std::unique_ptr<HandoverListener> listener(
-        new HandoverListener(socket_path, std::move(on_receive)));
+        new HandoverListener(socket_path, std::move(on_receive), limits));
 
-    GError* raw_error = nullptr;
-    ObjectPtr<GSocket> socket(g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM,
-                                           G_SOCKET_PROTOCOL_DEFAULT, &raw_error));
-    ErrorPtr error(raw_error);
-    if (!socket) return std::unexpected(error_text("cannot make a socket", error.get()));
-
-    ObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socket_path.c_str()));
-    if (!g_socket_bind(socket.get(), address.get(), FALSE, &raw_error)) {
-        error.reset(raw_error);
-        return std::unexpected(error_text("cannot bind " + socket_path, error.get()));
+    listener->socket_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener->socket_) return std::unexpected(failure("cannot make a socket", errno));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    if (bind(listener->socket_.get(), reinterpret_cast<const sockaddr*>(&address),
+             sizeof(address)) != 0) {
+        return std::unexpected(failure("cannot bind " + socket_path, errno));
     }
     listener->bound_ = true;
     // The folder is private already; the socket's own mode keeps it so if the folder is opened.
     if (chmod(socket_path.c_str(), 0600) != 0) {
-        return std::unexpected("single instance: cannot restrict " + socket_path + ": " +
-                               g_strerror(errno));
+        return std::unexpected(failure("cannot restrict " + socket_path, errno));
     }
-    if (!g_socket_listen(socket.get(), &raw_error)) {
-        error.reset(raw_error);
-        return std::unexpected(error_text("cannot listen on " + socket_path, error.get()));
+    if (listen(listener->socket_.get(), SOMAXCONN) != 0) {
+        return std::unexpected(failure("cannot listen on " + socket_path, errno));
     }
-    g_signal_connect(listener->service_.get(), "incoming",
-                     G_CALLBACK(&HandoverListener::on_incoming), listener.get());
-    if (!g_socket_listener_add_socket(G_SOCKET_LISTENER(listener->service_.get()), socket.get(),
-                                      nullptr, &raw_error)) {
-        error.reset(raw_error);
-        return std::unexpected(error_text("cannot serve " + socket_path, error.get()));
+    listener->stop_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!listener->stop_) return std::unexpected(failure("cannot make an event", errno));
+    try {
+        listener->thread_ = std::thread([raw = listener.get()] { raw->serve(); });
+    } catch (const std::system_error& error) {
+        return std::unexpected("single instance: cannot start the listener: " +
+                               std::string(error.what()));
     }
     return listener;
 }
 
 HandoverListener::~HandoverListener() {
-    g_cancellable_cancel(cancellable_.get());
-    g_socket_service_stop(service_.get());
-    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
-    g_signal_handlers_disconnect_by_data(service_.get(), this);
+    delivery_->alive = false;
+    stopping_ = true;
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        // An eventfd write of 1 cannot fail short of an overflow that never comes.
+        (void)!write(stop_.get(), &one, sizeof(one));
+        thread_.join();
+    }
     if (bound_) unlink(socket_path_.c_str());
 }
 
-gboolean HandoverListener::on_incoming(GSocketService*, GSocketConnection* connection, GObject*,
-                                       gpointer self) {
-    auto* listener = static_cast<HandoverListener*>(self);
-    GSocket* socket = g_socket_connection_get_socket(connection);
-    // Dropping the connection closes it: nothing is read from another user's process.
-    if (!peer_is_this_user(socket)) return TRUE;
-    g_socket_set_timeout(socket, read_timeout_seconds);
+void HandoverListener::deliver(Handover handover) {
+    struct Posted {
+        std::shared_ptr<Delivery> delivery;
+        Handover handover;
+    };
+    auto* posted = new Posted{delivery_, std::move(handover)};
+    GSource* source = g_idle_source_new();
+    // Attached, never invoked: g_main_context_invoke could run the receiver on this thread.
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            auto* item = static_cast<Posted*>(data);
+            if (!item->delivery->alive) return G_SOURCE_REMOVE;
+            // An exception must not unwind through GLib's C frames; a failing receiver is
+            // dropped.
+            try {
+                item->delivery->on_receive(std::move(item->handover));
+            } catch (...) {
+            }
+            return G_SOURCE_REMOVE;
+        },
+        posted, [](gpointer data) { delete static_cast<Posted*>(data); });
+    g_source_attach(source, delivery_->context);
+    g_source_unref(source);
+}
 
-    auto* reading = new Reading{
-        ObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))),
-        ObjectPtr<GCancellable>(G_CANCELLABLE(g_object_ref(listener->cancellable_.get()))),
-        listener->on_receive_,
-        {},
-        {}};
-    g_input_stream_read_all_async(input_of(*reading), reading->header.data(),
-                                  reading->header.size(), G_PRIORITY_DEFAULT,
-                                  reading->cancellable.get(), &on_header_read, reading);
-    return TRUE;
+// The serving thread. Everything here works on its own descriptors and buffers; only deliver
+// touches the receiver's main context, by attaching a source to it.
+void HandoverListener::serve() {
+    std::list<Peer> peers;
+    std::optional<Clock::time_point> accept_paused_until;
+    std::array<std::uint8_t, read_chunk> chunk{};
+    std::vector<pollfd> wanted;
+    std::vector<Peer*> polled;
+
+    while (true) {
+        auto now = Clock::now();
+        if (accept_paused_until && *accept_paused_until <= now) accept_paused_until.reset();
+
+        std::size_t pending = 0;
+        for (const Peer& peer : peers) pending += peer.reader.buffered();
+        const std::size_t budget =
+            pending < limits_.max_pending_bytes ? limits_.max_pending_bytes - pending : 0;
+
+        wanted.clear();
+        polled.clear();
+        wanted.push_back({stop_.get(), POLLIN, 0});
+        const bool accepting = peers.size() < limits_.max_connections && !accept_paused_until;
+        // A negative descriptor is skipped by poll: one not to be read must not wake it either,
+        // as a hung-up peer would at once and for ever.
+        wanted.push_back({accepting ? socket_.get() : -1, POLLIN, 0});
+        std::optional<Clock::time_point> wake = accept_paused_until;
+        for (Peer& peer : peers) {
+            // With the budget spent a peer is not read, but its deadline still runs, so the
+            // budget comes back within one deadline at most.
+            wanted.push_back({budget > 0 ? peer.fd.get() : -1, POLLIN, 0});
+            polled.push_back(&peer);
+            wake = wake ? std::min(*wake, peer.deadline) : peer.deadline;
+        }
+
+        const int ready = poll(wanted.data(), wanted.size(), poll_timeout_ms(now, wake));
+        if (stopping_.load()) return;
+        if (ready < 0) {
+            // Out of memory for the poll itself: wait a moment rather than spin or stop serving.
+            if (errno != EINTR) std::this_thread::sleep_for(limits_.accept_pause);
+            continue;
+        }
+        if (wanted[0].revents != 0) return;
+        now = Clock::now();
+
+        std::size_t left = budget;
+        for (std::size_t at = 0; at < polled.size(); ++at) {
+            Peer& peer = *polled[at];
+            const short events = wanted[at + 2].revents;
+            if (events != 0 && left > 0) {
+                const std::size_t size = std::min({peer.reader.wanted(), left, chunk.size()});
+                const ssize_t got = recv(peer.fd.get(), chunk.data(), size, MSG_DONTWAIT);
+                if (got > 0) {
+                    left -= static_cast<std::size_t>(got);
+                    peer.reader.feed(std::span(chunk.data(), static_cast<std::size_t>(got)));
+                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    peer.reader.end();
+                }
+            }
+            if (peer.reader.state() == HandoverReader::State::reading && now >= peer.deadline) {
+                peer.reader.end();
+            }
+        }
+        for (auto it = peers.begin(); it != peers.end();) {
+            const auto state = it->reader.state();
+            if (state == HandoverReader::State::reading) {
+                ++it;
+                continue;
+            }
+            if (state == HandoverReader::State::done) deliver(*it->reader.handover());
+            it = peers.erase(it);  // closes the connection
+        }
+
+        if (accepting && (wanted[1].revents & POLLIN) != 0) {
+            while (peers.size() < limits_.max_connections) {
+                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr,
+                                    SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (!fd) {
+                    // Out of descriptors the pending connection stays in the backlog and the
+                    // socket stays readable: waiting instead of retrying keeps a core free.
+                    if (out_of_resources(errno)) accept_paused_until = now + limits_.accept_pause;
+                    break;
+                }
+                // Dropping the connection closes it: nothing is read from another user.
+                if (!peer_is_this_user(fd.get())) continue;
+                peers.push_back(Peer{std::move(fd), now + limits_.deadline, {}});
+            }
+        }
+    }
 }
 
 }  // namespace velmor::single_instance

@@ -27,10 +27,17 @@ std::string valid_utf8(const std::string& text) {
     return valid;
 }
 
-std::vector<std::uint8_t> frame(const std::string& text) {
+bool is_printable_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> frame(const std::string& text, std::uint32_t tag = handover_tag) {
     std::vector<std::uint8_t> message;
     message.reserve(handover_header_size + text.size() + 1);
-    put_u32(message, handover_tag);
+    put_u32(message, tag);
     put_u32(message, static_cast<std::uint32_t>(text.size() + 1));
     message.insert(message.end(), text.begin(), text.end());
     message.push_back(0);
@@ -53,14 +60,27 @@ std::vector<std::uint8_t> encode_handover(const std::string& cwd,
     return frame(text);
 }
 
+std::vector<std::uint8_t> encode_activation_token(const std::string& token) {
+    if (token.empty() || token.size() + 1 > activation_token_max_text ||
+        !is_printable_ascii(token)) {
+        return {};
+    }
+    return frame(token, activation_token_tag);
+}
+
+std::uint32_t header_tag(std::span<const std::uint8_t, handover_header_size> header) {
+    return get_u32(std::span(header).first(4));
+}
+
 std::expected<std::size_t, std::string> handover_text_length(
-    std::span<const std::uint8_t, handover_header_size> header) {
-    const std::uint32_t tag = get_u32(std::span(header).first(4));
-    if (tag != handover_tag) {
-        return std::unexpected("hand-over: unknown tag " + std::to_string(tag));
+    std::span<const std::uint8_t, handover_header_size> header, std::uint32_t tag,
+    std::size_t max_text) {
+    const std::uint32_t found = header_tag(header);
+    if (found != tag) {
+        return std::unexpected("hand-over: unknown tag " + std::to_string(found));
     }
     const std::uint32_t length = get_u32(std::span(header).subspan(4));
-    if (length == 0 || length > handover_max_text) {
+    if (length == 0 || length > max_text) {
         return std::unexpected("hand-over: text length " + std::to_string(length) +
                                " is out of range");
     }
@@ -95,6 +115,18 @@ std::expected<Handover, std::string> decode_handover_text(std::span<const std::u
         start = bar + 1;
     }
     return handover;
+}
+
+std::expected<std::string, std::string> decode_activation_token(
+    std::span<const std::uint8_t> text) {
+    if (text.empty() || text.back() != 0) {
+        return std::unexpected(std::string("hand-over: the token does not end in NUL"));
+    }
+    const std::string_view token(reinterpret_cast<const char*>(text.data()), text.size() - 1);
+    if (!is_printable_ascii(token)) {
+        return std::unexpected(std::string("hand-over: the token is not printable ASCII"));
+    }
+    return std::string(token);
 }
 
 }  // namespace velmor::single_instance

@@ -30,11 +30,26 @@ bool worth_retrying(int error_number) {
     return error_number == ENOENT || error_number == ECONNREFUSED || error_number == EAGAIN;
 }
 
+// Sends all of `bytes`; the error number of the failing send, or 0.
+int send_all(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t wrote = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        sent += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::expected<void, std::string> send_handover(const std::string& socket_path,
                                                std::span<const std::uint8_t> message,
-                                               std::chrono::milliseconds patience) {
+                                               std::chrono::milliseconds patience,
+                                               std::span<const std::uint8_t> follow_up) {
     if (socket_path.size() > max_socket_path) {
         return std::unexpected("hand-over: the socket path " + socket_path + " is too long");
     }
@@ -47,6 +62,8 @@ std::expected<void, std::string> send_handover(const std::string& socket_path,
     while (true) {
         connection.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!connection) return std::unexpected(failure("cannot make a socket", errno));
+        // The send time-out also bounds a connect that waits for room in a full backlog.
+        setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof(send_timeout));
         if (connect(connection.get(), reinterpret_cast<const sockaddr*>(&address),
                     sizeof(address)) == 0) {
             break;
@@ -68,17 +85,11 @@ std::expected<void, std::string> send_handover(const std::string& socket_path,
         return std::unexpected(std::string("hand-over: the listener runs as another user"));
     }
 
-    setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof(send_timeout));
-    std::size_t sent = 0;
-    while (sent < message.size()) {
-        const ssize_t wrote =
-            send(connection.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(failure("cannot send the message", errno));
-        }
-        sent += static_cast<std::size_t>(wrote);
+    if (const int error_number = send_all(connection.get(), message); error_number != 0) {
+        return std::unexpected(failure("cannot send the message", error_number));
     }
+    // Meant: the message has arrived; what follows is extra the listener may not read.
+    (void)send_all(connection.get(), follow_up);
     return {};
 }
 

@@ -36,6 +36,15 @@ std::expected<std::optional<UniqueFd>, std::string> try_lock(const std::string& 
     return std::optional<UniqueFd>(std::move(file));
 }
 
+// The desktop's token for bringing a window forward, handed to this start by its launcher.
+std::string activation_token() {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
 std::string current_directory() {
     char* found = getcwd(nullptr, 0);
     if (found == nullptr) return {};
@@ -65,7 +74,8 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
 
     if (!lock->has_value()) {
         const auto message = encode_handover(current_directory(), app.arguments());
-        if (send_handover(paths->socket, message, handover_patience)) {
+        const auto token = encode_activation_token(activation_token());
+        if (send_handover(paths->socket, message, handover_patience, token)) {
             return shell::ComponentOutcome::exit_now;
         }
         // The holder never answered: this process runs as an ordinary instance that serves
@@ -78,7 +88,10 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
     unlink(paths->socket.c_str());
     auto listener = HandoverListener::start(
         paths->socket, [callback = on_second_instance_, app](Handover handover) {
-            if (callback) callback(app, std::move(handover.cwd), std::move(handover.args));
+            if (callback) {
+                callback(app, std::move(handover.cwd), std::move(handover.args),
+                         std::move(handover.activation_token));
+            }
         });
     if (!listener) return std::unexpected(listener.error());
     listener_ = std::move(*listener);

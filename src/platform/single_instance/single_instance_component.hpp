@@ -18,15 +18,19 @@ namespace velmor::single_instance {
 class SingleInstanceComponent : public shell::Component {
   public:
     // Runs on the interface thread in the first instance, once per later start.
-    using SecondInstanceCallback = std::function<void(const shell::AppHandle& app, std::string cwd,
-                                                      std::vector<std::string> args)>;
+    // `activation_token` is the later start's desktop activation token, empty when none came.
+    using SecondInstanceCallback =
+        std::function<void(const shell::AppHandle& app, std::string cwd,
+                           std::vector<std::string> args, std::string activation_token)>;
 
     explicit SingleInstanceComponent(SecondInstanceCallback on_second_instance);
     ~SingleInstanceComponent() override;
 
-    // Interface thread, during the build. Takes the lock in <runtime>/<identifier>-sic and serves
-    // the socket there (go_on); when another process holds the lock, hands this process's working
-    // directory and command line (`app.arguments()`) over to it (exit_now), or, when it cannot be reached within about
+    // Interface thread, during the build (no display is needed). Takes the lock in
+    // <runtime>/<identifier>-sic and serves the socket there (go_on); when another process holds
+    // the lock, hands this process's working directory, command line (`app.arguments()`) and
+    // activation token ($XDG_ACTIVATION_TOKEN, else $DESKTOP_STARTUP_ID) over to it
+    // (exit_now), or, when it cannot be reached within about
     // two seconds, goes on as an ordinary instance that serves nothing. Fails on paths that cannot
     // be used safely (too long, a folder of someone else) and when the socket cannot be served.
     // While serving, the component keeps a copy of `app` for the callback until shut_down.

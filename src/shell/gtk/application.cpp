@@ -41,17 +41,6 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     if (!context.access_grants)
         return std::unexpected(std::string("the access grants are missing"));
 
-    // GTK takes its own options out of a copy; the program keeps its full command line.
-    std::vector<std::string> gtk_arguments = arguments;
-    std::vector<char*> argv;
-    for (auto& argument : gtk_arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(gtk_arguments.size());
-    char** argv_pointer = argv.data();
-    if (!gtk_init_check(&argc, &argv_pointer)) {
-        return std::unexpected(std::string("cannot open the display"));
-    }
-
     auto registrations = std::move(builder).take();
     BackendOptions options;
     options.automation =
@@ -61,13 +50,12 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     std::unique_ptr<Application> app(new Application());
     app->core_ = std::make_shared<AppCore>();
     app->core_->identifier = context.config.identifier;
-    app->core_->arguments = std::move(arguments);
+    app->core_->arguments = arguments;
     app->core_->components = std::move(registrations.components);
     app->setup_hook_ = std::move(registrations.setup_hook);
-    app->backend_ = std::make_unique<GtkBackend>(app->core_, context, registrations, options);
-    app->core_->backend = app->backend_.get();
-    app->context_ = std::move(context);
 
+    // The components come before the display: a second start hands over and ends even where
+    // no display can be opened. They reach the backend only later, through the loop's events.
     auto started = initialise_components(AppHandle(app->core_), *app->core_);
     app->initialised_components_ = started.initialised;
     if (!started.outcome) {
@@ -75,6 +63,20 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
         return std::unexpected(started.outcome.error());
     }
     if (*started.outcome == ComponentOutcome::exit_now) app->finish(0);
+
+    // GTK takes its own options out of a copy; the program keeps its full command line.
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(arguments.size());
+    char** argv_pointer = argv.data();
+    if (!gtk_init_check(&argc, &argv_pointer)) {
+        shut_down_components(*app->core_, app->initialised_components_);
+        return std::unexpected(std::string("cannot open the display"));
+    }
+    app->backend_ = std::make_unique<GtkBackend>(app->core_, context, registrations, options);
+    app->core_->backend = app->backend_.get();
+    app->context_ = std::move(context);
     return app;
 }
 

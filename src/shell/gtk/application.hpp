@@ -44,9 +44,9 @@ class Application {
     std::size_t initialised_components_ = 0;
 };
 
-// Interface thread: the process's main thread. Initialises GTK, the shell's core services and
-// then the components in the order they were added. A component that hands over to a running
-// instance ends the process here with exit code 0. `arguments` is the command line, its own
+// Interface thread: the process's main thread. Initialises the components in the order they were
+// added, then GTK and the shell's core services. A component that hands over to a running
+// instance ends the process here with exit code 0, before any display is opened. `arguments` is the command line, its own
 // path first.
 std::expected<std::unique_ptr<Application>, std::string> build_application(
     Builder builder, ShellContext context, std::vector<std::string> arguments);

@@ -34,8 +34,10 @@
     } catch (error) {
       return Promise.reject(errorText(error));
     }
+    // An answer is the result's JSON text; a refusal comes as {error: text}, so that the text
+    // arrives whole, NUL characters included.
     return post(text).then(
-      (answer) => parse(answer),
+      (answer) => (typeof answer === 'string' ? parse(answer) : Promise.reject(errorText(answer.error))),
       (error) => Promise.reject(errorText(error)),
     );
   }

@@ -120,7 +120,8 @@ void GtkBackend::deliver_event(const std::string& event, const nlohmann::json& p
         const char* uri = webkit_web_view_get_uri(window->view);
         // Events are for the program's own pages only.
         if (uri == nullptr || !is_embedded_origin(uri)) continue;
-        webkit_web_view_evaluate_javascript(window->view, delivery.script.c_str(), -1, nullptr,
+        webkit_web_view_evaluate_javascript(window->view, delivery.script.data(),
+                                            static_cast<gssize>(delivery.script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
     }
 }
@@ -401,9 +402,12 @@ gboolean GtkBackend::on_script_message(WebKitUserContentManager*, JSCValue* mess
     auto* window = static_cast<WebWindow*>(data);
     std::string text;
     if (jsc_value_is_string(message)) {
-        char* raw = jsc_value_to_string(message);
-        text = raw;
-        g_free(raw);
+        // By length: the page's text is not cut at a NUL.
+        GBytes* bytes = jsc_value_to_string_as_bytes(message);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        if (data != nullptr) text.assign(data, size);
+        g_bytes_unref(bytes);
     }
     auto call = parse_bridge_message(text);
     auto target = make_page_reply(reply, message, call ? call->name : std::string("(unreadable)"));

@@ -14,14 +14,25 @@ struct Answer {
     std::string text;
 };
 
+// A page string made from the text's bytes and length: a NUL inside stays part of it.
+GObjectPtr<JSCValue> page_string(JSCContext* context, const std::string& text) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
+    return value;
+}
+
 gboolean deliver(gpointer data) {
     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+    auto text = page_string(answer->context, answer->text);
     if (answer->ok) {
-        auto value = GObjectPtr<JSCValue>::adopt(
-            jsc_value_new_string(answer->context, answer->text.c_str()));
-        webkit_script_message_reply_return_value(answer->reply, value.get());
+        webkit_script_message_reply_return_value(answer->reply, text.get());
     } else {
-        webkit_script_message_reply_return_error_message(answer->reply, answer->text.c_str());
+        // WebKit's error reply takes a C string, which would end the text at its first NUL; the
+        // bridge script turns this object into the rejection with the whole text.
+        auto failure = GObjectPtr<JSCValue>::adopt(jsc_value_new_object(answer->context, nullptr, nullptr));
+        jsc_value_object_set_property(failure.get(), "error", text.get());
+        webkit_script_message_reply_return_value(answer->reply, failure.get());
     }
     webkit_script_message_reply_unref(answer->reply);
     g_object_unref(answer->context);

@@ -14,14 +14,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <thread>
 
 #include "platform/single_instance/handover_listener.hpp"
 #include "platform/single_instance/handover_message.hpp"
+#include "platform/single_instance/handover_reader.hpp"
 #include "platform/single_instance/handover_sender.hpp"
 #include "platform/single_instance/instance_paths.hpp"
 #include "platform/single_instance/single_instance_component.hpp"
@@ -111,6 +118,53 @@ std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> head, const std::s
     return head;
 }
 
+// The resident set of this process, in KiB, as the kernel counts it.
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// User and system CPU time of this process so far.
+std::chrono::microseconds cpu_time() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto micros = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return std::chrono::duration_cast<std::chrono::microseconds>(micros(usage.ru_utime) +
+                                                                 micros(usage.ru_stime));
+}
+
+// Sets an environment variable for one scope, or removes it when `value` is null.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class SingleInstanceTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,24 +188,39 @@ class SingleInstanceTest : public ::testing::Test {
     // Makes this process the first instance.
     void become_first() {
         component = std::make_unique<SingleInstanceComponent>(
-            [this](const shell::AppHandle& handle, std::string cwd, std::vector<std::string> args) {
+            [this](const shell::AppHandle& handle, std::string cwd, std::vector<std::string> args,
+                   std::string token) {
                 EXPECT_EQ(handle.identifier(), identifier);
-                received.push_back({std::move(cwd), std::move(args)});
+                received.push_back({std::move(cwd), std::move(args), std::move(token)});
             });
         auto outcome = component->initialise(fakes::app_over(backend, identifier));
         ASSERT_TRUE(outcome.has_value()) << outcome.error();
         ASSERT_EQ(*outcome, shell::ComponentOutcome::go_on);
     }
 
-    UniqueFd connect_raw() {
-        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // A connection to the instance; with `nonblocking` a full backlog gives no descriptor
+    // instead of waiting.
+    UniqueFd connect_raw(bool nonblocking = false) {
+        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0),
+                           0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string path = paths().socket;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        EXPECT_EQ(connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
-            << g_strerror(errno);
+        const int connected =
+            connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        if (nonblocking && connected != 0 && errno == EAGAIN) return UniqueFd();
+        EXPECT_EQ(connected, 0) << g_strerror(errno);
         return fd;
+    }
+
+    // A real second start hands over and the instance receives it.
+    void expect_a_real_hand_over_arrives(const std::string& marker) {
+        received.clear();
+        const PeerResult peer = run_peer({marker}, work);
+        EXPECT_EQ(peer.exit_code, 0) << peer.output;
+        ASSERT_TRUE(fakes::pump_until([&] { return !received.empty(); }));
+        EXPECT_EQ(received.at(0).args, (std::vector<std::string>{peer_program, marker}));
     }
 
     // Sends `bytes` on a connection of its own, ends the sending side and runs the main loop
@@ -337,9 +406,192 @@ TEST_F(SingleInstanceTest, MalformedMessagesAreDroppedAndAStalledPeerBlocksNobod
     EXPECT_THAT(received, IsEmpty());
 
     send_raw(encode_handover("/valid", {"prog", "arg"}));
+    ASSERT_TRUE(fakes::pump_until([&] { return !received.empty(); }));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].cwd, "/valid");
     EXPECT_THAT(received[0].args, ElementsAre("prog", "arg"));
+}
+
+TEST_F(SingleInstanceTest, TheActivationTokenOfASecondStartTravelsWithItsHandOver) {
+    become_first();
+    struct Case {
+        const char* name;
+        const char* xdg_token;
+        const char* startup_id;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"activation token", "wl-token-1", "x11-id", "wl-token-1"},
+        {"startup id when there is no activation token", nullptr, "gnome-1_TIME42", "gnome-1_TIME42"},
+        {"none", nullptr, nullptr, ""},
+        {"a token that is not printable is left out", "bad\ttoken", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnv xdg("XDG_ACTIVATION_TOKEN", c.xdg_token);
+        const ScopedEnv startup("DESKTOP_STARTUP_ID", c.startup_id);
+        received.clear();
+        const PeerResult peer = run_peer({"x"}, work);
+        EXPECT_EQ(peer.exit_code, 0) << peer.output;
+        ASSERT_TRUE(fakes::pump_until([&] { return !received.empty(); }));
+        EXPECT_EQ(received.at(0).activation_token, c.expected);
+        EXPECT_EQ(received.at(0).cwd, work);
+    }
+}
+
+TEST_F(SingleInstanceTest, APeerTricklingBytesIsDroppedAtTheDeadlineAndHandOversGoOn) {
+    become_first();
+    // One byte every 200 ms would keep a per-read time-out from ever running out.
+    UniqueFd trickling = connect_raw();
+    std::atomic<bool> dropped{false};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread trickle([&] {
+        const auto message = encode_handover("/slow", {"prog"});
+        for (std::size_t at = 0; at < message.size() && !dropped; ++at) {
+            if (send(trickling.get(), &message[at], 1, MSG_NOSIGNAL) != 1) break;
+            pollfd closed{trickling.get(), POLLIN, 0};
+            if (poll(&closed, 1, 200) > 0) break;
+        }
+        dropped = true;
+    });
+    const bool ended = fakes::pump_until([&] { return dropped.load(); }, std::chrono::seconds(10));
+    trickle.join();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(ended) << "the trickling peer was never dropped";
+    char c = 0;
+    EXPECT_EQ(recv(trickling.get(), &c, 1, MSG_DONTWAIT), 0) << "the instance closed it";
+    EXPECT_GE(took, std::chrono::milliseconds(1500)) << "dropped before its deadline";
+    EXPECT_THAT(received, IsEmpty());
+
+    expect_a_real_hand_over_arrives("after the trickle");
+}
+
+TEST_F(SingleInstanceTest, AFloodOfLargeAnnouncedLengthsKeepsMemoryBounded) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    const std::size_t peers_wanted = std::min<std::size_t>(3000, files.rlim_cur - 100);
+    become_first();
+    const long before = resident_kib();
+
+    // Each peer announces the largest text and sends a little of it, then stalls.
+    std::vector<UniqueFd> peers;
+    std::size_t refused = 0;
+    const auto head = header(handover_tag, handover_max_text) + std::string(1024, 'a');
+    for (std::size_t at = 0; at < peers_wanted; ++at) {
+        UniqueFd fd = connect_raw(true);
+        if (!fd) {
+            ++refused;
+            continue;
+        }
+        (void)send(fd.get(), head.data(), head.size(), MSG_NOSIGNAL);
+        peers.push_back(std::move(fd));
+    }
+    fakes::pump_until([] { return false; }, std::chrono::milliseconds(500));
+    const long during = resident_kib();
+    std::printf("[ figures ] %zu peers announcing %zu bytes each (%zu refused by the backlog): "
+                "resident set %ld KiB before, %ld KiB during the flood (+%ld KiB)\n",
+                peers_wanted, handover_max_text, refused, before, during, during - before);
+    EXPECT_LT(during - before, 64 * 1024) << "KiB grown under the flood";
+
+    peers.clear();
+    expect_a_real_hand_over_arrives("after the flood");
+}
+
+TEST_F(SingleInstanceTest, WithoutDescriptorsLeftTheListenerWaitsInsteadOfSpinning) {
+    become_first();
+    // Sockets made while descriptors remain; then the process's limit is lowered below every
+    // free descriptor number and they connect, so the listener's accept fails for lack of one.
+    std::vector<UniqueFd> waiting;
+    for (int at = 0; at < 4; ++at) {
+        waiting.emplace_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    }
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit original = files;
+    const int lowest_free = dup(0);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    files.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, paths().socket.c_str(), paths().socket.size() + 1);
+    for (const UniqueFd& fd : waiting) {
+        EXPECT_EQ(connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    }
+
+    const auto cpu_before = cpu_time();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto spent = cpu_time() - cpu_before;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &original), 0);
+    std::printf("[ figures ] CPU time over 1 s without descriptors: %lld us\n",
+                static_cast<long long>(spent.count()));
+    EXPECT_LT(spent, std::chrono::milliseconds(300)) << "the accept loop spins";
+
+    waiting.clear();
+    expect_a_real_hand_over_arrives("with descriptors again");
+}
+
+TEST(HandoverReader, ReadsTheMessageAndAnOptionalTokenHoweverTheBytesAreCut) {
+    const auto message = encode_handover("/w", {"prog", "a"});
+    const auto token = encode_activation_token("tok-1");
+    auto joined = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        HandoverReader::State expected;
+        std::string expected_token;
+    };
+    const std::vector<Case> cases{
+        {"message alone", message, HandoverReader::State::done, ""},
+        {"message and token", joined(message, token), HandoverReader::State::done, "tok-1"},
+        {"token cut short", joined(message, std::vector(token.begin(), token.end() - 2)),
+         HandoverReader::State::done, ""},
+        {"an unknown message after it", joined(message, header(1600, 3) + std::string("ab")),
+         HandoverReader::State::done, ""},
+        {"a token that is not printable", joined(message, header(activation_token_tag, 3) +
+                                                              std::string("a\n\0", 3)),
+         HandoverReader::State::done, ""},
+        {"message cut short", std::vector(message.begin(), message.end() - 1),
+         HandoverReader::State::failed, ""},
+        {"token over its limit", joined(message, header(activation_token_tag, 5000)),
+         HandoverReader::State::done, ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, c.bytes.size()}) {
+            SCOPED_TRACE(c.name + ", pieces of " + std::to_string(piece));
+            HandoverReader reader;
+            std::size_t at = 0;
+            while (at < c.bytes.size() && reader.state() == HandoverReader::State::reading) {
+                const std::size_t size = std::min({piece, reader.wanted(), c.bytes.size() - at});
+                reader.feed(std::span(c.bytes).subspan(at, size));
+                at += size;
+            }
+            reader.end();
+            ASSERT_EQ(reader.state(), c.expected);
+            if (c.expected != HandoverReader::State::done) continue;
+            EXPECT_EQ(reader.handover()->cwd, "/w");
+            EXPECT_THAT(reader.handover()->args, ElementsAre("prog", "a"));
+            EXPECT_EQ(reader.handover()->activation_token, c.expected_token);
+        }
+    }
+}
+
+TEST(HandoverReader, HoldsOnlyTheBytesThatArrivedWhateverLengthWasAnnounced) {
+    HandoverReader reader;
+    reader.feed(header(handover_tag, handover_max_text));
+    EXPECT_EQ(reader.wanted(), handover_max_text);
+    const std::string some(100, 'a');
+    reader.feed(std::span(reinterpret_cast<const std::uint8_t*>(some.data()), some.size()));
+    EXPECT_EQ(reader.buffered(), 100u);
+    EXPECT_EQ(reader.wanted(), handover_max_text - 100);
+    // Asking it to take more than it wants is refused rather than buffered.
+    const std::vector<std::uint8_t> too_much(handover_max_text, 'a');
+    EXPECT_EQ(reader.feed(too_much), HandoverReader::State::failed);
+    EXPECT_EQ(reader.buffered(), 0u);
 }
 
 TEST(HandoverMessage, EncodesWhatTheReceiverReadsBack) {

@@ -287,25 +287,48 @@ TEST(StoreErrors, AStatementSqliteRefusesShowsItsTextAndOffset) {
     }
 }
 
-TEST(StoreErrors, AddingAWordStopsAtTheFirstFailingStepAndKeepsWhatRanBefore) {
-    {
+TEST(StoreErrors, AFailedAddLeavesNeitherTheNewTopicNorTheWord) {
+    struct Case {
+        const char* name;
+        std::string schema;  // tables prepared by other software, or empty for ours
+        int length_limit;    // the connection's longest text, or 0 to keep SQLite's
+        std::string expected_error;
+    };
+    const std::string long_word(200, 'w');
+    const std::vector<Case> cases = {
+        {"topic step fails", short_topics, 0, ""},
+        {"word step fails", short_words, 0, ""},
+        {"word too long for the connection", "", 100, "string or blob too big"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         TempFolder folder;
         const std::string path = folder.file("velmor.db");
-        RawDb(path).exec(short_topics);
+        if (!test.schema.empty()) RawDb(path).exec(test.schema);
         auto opened = open_database(path);
         ASSERT_TRUE(opened.has_value());
-        EXPECT_NE(outcome(db_add_word(*opened, "w", "m", "T")), "ok");
-        EXPECT_TRUE(RawDb(path).rows("SELECT * FROM words").empty());
-    }
-    {
-        TempFolder folder;
-        const std::string path = folder.file("velmor.db");
-        RawDb(path).exec(short_words);
-        auto opened = open_database(path);
-        ASSERT_TRUE(opened.has_value());
-        EXPECT_NE(outcome(db_add_word(*opened, "w", "m", "T")), "ok");
-        EXPECT_EQ(RawDb(path).rows("SELECT topic, is_active FROM topics"),
-                  std::vector<std::string>{"T|0"});
+        if (test.schema.empty()) {
+            ASSERT_TRUE(db_init_schema(*opened).has_value());
+        }
+        auto contents = [&] {
+            RawDb raw(path);
+            auto all = raw.rows("SELECT * FROM topics");
+            for (auto& line : raw.rows("SELECT * FROM words")) all.push_back(std::move(line));
+            return all;
+        };
+        const auto before = contents();
+        if (test.length_limit > 0) {
+            sqlite3_limit(opened->get(), SQLITE_LIMIT_LENGTH, test.length_limit);
+        }
+
+        const std::string error = outcome(db_add_word(*opened, long_word, "m", "New"));
+        EXPECT_NE(error, "ok");
+        if (!test.expected_error.empty()) {
+            EXPECT_EQ(error, test.expected_error);
+        }
+        EXPECT_EQ(contents(), before);
+        // The connection is usable afterwards: no transaction is left open.
+        EXPECT_NE(sqlite3_get_autocommit(opened->get()), 0);
     }
 }
 

@@ -87,6 +87,25 @@ struct WordRow {
     bool has_last_shown = false;
 };
 
+// Another connection to the file that holds its write lock (reads go on) while it lives.
+class RawWriter {
+public:
+    explicit RawWriter(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db_);
+    }
+    ~RawWriter() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+    RawWriter(const RawWriter&) = delete;
+    RawWriter& operator=(const RawWriter&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 class ReminderRig {
   public:
     explicit ReminderRig(Clock::duration minute = default_minute) : timing_{.minute = minute} {}
@@ -190,6 +209,7 @@ class ReminderRig {
     }
 
     Clock::duration minute() const { return timing_.minute; }
+    std::string path() const { return folder_ + "/velmor.db"; }
 
     std::shared_ptr<db::DbState> db;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();

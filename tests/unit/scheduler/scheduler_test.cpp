@@ -203,6 +203,71 @@ TEST(ReminderLoop, SettingsThatCannotBeReadCountAsOnEverySixtyMinutes) {
     }
 }
 
+TEST(ReminderLoop, AFailedPickIsDroppedAndAFullNewWaitStarts) {
+    // A word of the wrong kind, as other software could write it, makes every pick fail.
+    const std::pair<const char*, const char*> cases[] = {
+        {"word stored as a blob", "INSERT INTO words (word, meaning, topic) VALUES (X'41', 'm', 'T')"},
+        {"meaning not UTF-8",
+         "INSERT INTO words (word, meaning, topic) VALUES ('w', CAST(X'FF' AS TEXT), 'T')"},
+    };
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        ReminderRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open());
+        rig.execute("INSERT INTO topics (topic, is_active) VALUES ('T', 1)");
+        rig.execute(damage);
+        rig.set_settings(5, true);
+        const auto started = Clock::now();
+        ASSERT_NO_FATAL_FAILURE(rig.start());
+        ASSERT_TRUE(ReminderRig::wait_until([&] { return rig.counts.picks.load() >= 3; }));
+        const auto elapsed = Clock::now() - started;
+        const int picks = rig.counts.picks.load();
+        // Each failed pick is followed by a settings read and a whole interval, never a retry.
+        EXPECT_LE(picks, elapsed / (5 * rig.minute()) + 1) << "picks came faster than the interval";
+        EXPECT_GE(rig.counts.settings_reads.load(), picks);
+        EXPECT_EQ(rig.counts.marks.load(), 0);
+        EXPECT_THAT(rig.notifier->shown(), ::testing::IsEmpty());
+
+        // The thread lives on: once the word is readable, it is shown.
+        rig.execute("DELETE FROM words");
+        rig.add_word("house", "casa", "T");
+        ASSERT_TRUE(rig.notifier->wait_for(1));
+        EXPECT_EQ(rig.notifier->shown().at(0).title, "house");
+    }
+}
+
+TEST(ReminderLoop, AMarkThatFailsStillShowsTheWord) {
+    struct Case {
+        const char* name;
+        bool read_only;  // otherwise another connection holds the write lock
+    };
+    for (const Case& c : {Case{"read-only database", true}, Case{"locked database", false}}) {
+        SCOPED_TRACE(c.name);
+        ReminderRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open());
+        const auto id = rig.add_word("house", "casa", "Spanish");
+        rig.switch_on("Spanish");
+        rig.set_settings(1, true);
+        std::optional<RawWriter> writer;
+        if (c.read_only) {
+            rig.execute("PRAGMA query_only = 1");
+        } else {
+            // A short busy wait keeps the test quick; the failure is the same as after 5 s.
+            {
+                auto lock = rig.db->lock();
+                sqlite3_busy_timeout((*lock)->get(), 20);
+            }
+            writer.emplace(rig.path());
+        }
+        ASSERT_NO_FATAL_FAILURE(rig.start());
+        ASSERT_TRUE(rig.notifier->wait_for(2));
+        EXPECT_GE(rig.counts.marks.load(), 2);
+        writer.reset();
+        EXPECT_EQ(rig.word_row(id).times_shown, 0) << "no mark can have been written";
+        EXPECT_EQ(rig.notifier->shown().at(0).title, "house");
+    }
+}
+
 TEST(ReminderLoop, MarksTheWordBeforeShowingItWhetherOrNotShowingWorks) {
     for (const bool showing_fails : {false, true}) {
         SCOPED_TRACE(showing_fails ? "showing fails" : "showing works");

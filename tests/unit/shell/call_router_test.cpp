@@ -340,4 +340,39 @@ TEST(BridgeMessage, ReadsCallsAndRefusesTheRest) {
     }
 }
 
+TEST(BridgeMessage, LoneSurrogatesInPageStringsArriveAsReplacementCharacters) {
+    // What JSON.stringify writes for page strings: a lone half of a pair is an escape of its own.
+    struct Case {
+        const char* name;
+        std::string word;  // the JSON text between the quotes of "word"
+        std::string expected;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases = {
+        {"lone high surrogate", R"(a\ud83dz)", "a" + replacement + "z"},
+        {"lone low surrogate", R"(a\uDE00z)", "a" + replacement + "z"},
+        {"high surrogate at the end", R"(ab\ud83d)", "ab" + replacement},
+        {"two high surrogates then a pair", R"(\ud83d\ud83d\ude00)",
+         replacement + "\xF0\x9F\x98\x80"},
+        {"low before high is two lone halves", R"(\ude00\ud83d)", replacement + replacement},
+        {"a whole pair is kept", R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {"an escaped backslash before u is no escape", R"(\\ud83d)", "\\ud83d"},
+        {"other escapes are kept", R"(\"\n\u00e9\u0000)", std::string("\"\n\xC3\xA9\0", 5)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto call = parse_bridge_message(R"({"command":"add_word","args":{"word":")" + test.word +
+                                         R"("}})");
+        ASSERT_TRUE(call) << call.error();
+        EXPECT_EQ(std::get<json>(call->args).at("word").get<std::string>(), test.expected);
+    }
+    // A broken escape is still a malformed message, not a replaced one.
+    for (const char* text : {R"({"command":"c","args":{"w":"\ud83"}})",
+                             R"({"command":"c","args":{"w":"\q"}})"}) {
+        auto call = parse_bridge_message(text);
+        ASSERT_FALSE(call) << text;
+        EXPECT_EQ(call.error(), "malformed bridge message") << text;
+    }
+}
+
 }  // namespace

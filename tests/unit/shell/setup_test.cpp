@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "db/store.hpp"
@@ -64,6 +67,49 @@ TEST_F(StoreFolder, ReopensAnExistingStoreWithoutChangingItsData) {
     ASSERT_TRUE(topics) << topics.error();
     ASSERT_EQ(topics->size(), 1u);
     EXPECT_EQ((*topics)[0].topic, "spanish");
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return 07777;
+    return info.st_mode & 07777;
+}
+
+// Restores the process's umask when a test is done with it.
+struct Umask {
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+    mode_t previous;
+};
+
+TEST_F(StoreFolder, TheFolderTheDatabaseAndItsJournalAreForTheUserOnly) {
+    const Umask permissive(0);
+    const auto folder = root_ / "com.velmor.app";
+    {
+        auto store = lib::open_store(folder);
+        ASSERT_TRUE(store) << store.error();
+        EXPECT_EQ(mode_of(folder), 0700u);
+        EXPECT_EQ(mode_of(folder / "velmor.db"), 0600u);
+        // A write transaction left open keeps the rollback journal on disk.
+        auto lock = (*store)->lock();
+        ASSERT_TRUE(lock);
+        ASSERT_EQ(sqlite3_exec((*lock)->get(), "BEGIN; INSERT INTO topics (topic) VALUES ('t');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_TRUE(fs::exists(folder / "velmor.db-journal"));
+        EXPECT_EQ(mode_of(folder / "velmor.db-journal"), 0600u);
+        sqlite3_exec((*lock)->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // Modes an older version left behind are tightened at the next start.
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(folder / "velmor.db", fs::perms(0644));
+    {
+        auto again = lib::open_store(folder);
+        ASSERT_TRUE(again) << again.error();
+    }
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(folder / "velmor.db"), 0600u);
 }
 
 TEST_F(StoreFolder, GivesTheSystemsTextWhenTheFolderCannotBeMade) {

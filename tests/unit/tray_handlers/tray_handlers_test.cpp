@@ -95,7 +95,7 @@ TEST(TrayIconEvents, OnlyActivationShowsTheMainWindow) {
 TEST(SecondInstance, BringsTheMainWindowForwardAndIgnoresWhatWasHandedOver) {
     fakes::RecordingBackend backend;
     on_second_instance(fakes::app_over(backend), "/home/someone",
-                       {"/usr/bin/velmor", "--quit", "open"});
+                       {"/usr/bin/velmor", "--quit", "open"}, "");
     EXPECT_THAT(backend.calls, ElementsAreArray(brought_forward));
 }
 
