@@ -78,7 +78,10 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
     unlink(paths->socket.c_str());
     auto listener = HandoverListener::start(
         paths->socket, [callback = on_second_instance_, app](Handover handover) {
-            if (callback) callback(app, std::move(handover.cwd), std::move(handover.args));
+            // The hand-over carries no activation token yet.
+            if (callback) {
+                callback(app, std::move(handover.cwd), std::move(handover.args), std::string());
+            }
         });
     if (!listener) return std::unexpected(listener.error());
     listener_ = std::move(*listener);

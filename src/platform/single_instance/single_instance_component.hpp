@@ -17,9 +17,11 @@ namespace velmor::single_instance {
 
 class SingleInstanceComponent : public shell::Component {
   public:
-    // Runs on the interface thread in the first instance, once per later start.
-    using SecondInstanceCallback = std::function<void(const shell::AppHandle& app, std::string cwd,
-                                                      std::vector<std::string> args)>;
+    // Runs on the interface thread in the first instance, once per later start. The activation
+    // token is the later start's proof of the user's action (empty when none came).
+    using SecondInstanceCallback =
+        std::function<void(const shell::AppHandle& app, std::string cwd,
+                           std::vector<std::string> args, std::string activation_token)>;
 
     explicit SingleInstanceComponent(SecondInstanceCallback on_second_instance);
     ~SingleInstanceComponent() override;

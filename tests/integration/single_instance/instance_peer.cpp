@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const velmor::shell::AppHandle app(core);
 
     velmor::single_instance::SingleInstanceComponent component(
-        [](const velmor::shell::AppHandle&, std::string, std::vector<std::string>) {});
+        [](const velmor::shell::AppHandle&, std::string, std::vector<std::string>, std::string) {});
     auto outcome = component.initialise(app);
     if (!outcome) {
         std::printf("error: %s\n", outcome.error().c_str());

@@ -134,7 +134,8 @@ class SingleInstanceTest : public ::testing::Test {
     // Makes this process the first instance.
     void become_first() {
         component = std::make_unique<SingleInstanceComponent>(
-            [this](const shell::AppHandle& handle, std::string cwd, std::vector<std::string> args) {
+            [this](const shell::AppHandle& handle, std::string cwd, std::vector<std::string> args,
+                   std::string) {
                 EXPECT_EQ(handle.identifier(), identifier);
                 received.push_back({std::move(cwd), std::move(args)});
             });
