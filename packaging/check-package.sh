@@ -93,11 +93,25 @@ echo "Depends: $depends"
 [[ -n "$depends" ]] || fail "the package has no dependencies"
 mapfile -t needed < <(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
 ((${#needed[@]} > 0)) || fail "the program links no shared library"
+# The package names in Depends, without their versions.
+mapfile -t depended < <(tr ',' '\n' <<<"$depends" | awk '{print $1}')
+# The file the loader picks for each library, and the package that installed it (Debian's
+# merged /usr registers a file under either spelling).
+declare -A resolved=()
+while read -r name _ path _; do
+  [[ -n "$path" && "$path" == /* ]] && resolved["$name"]="$path"
+done < <(ldd "$program")
 for lib in "${needed[@]}"; do
-  owner="$(dpkg -S "*/$lib" 2>/dev/null | head -n1 | cut -d: -f1)"
+  path="${resolved[$lib]:-}"
+  owner=""
+  if [[ -n "$path" ]]; then
+    for candidate in "$path" "${path#/usr}" "/usr$path" "$(realpath "$path")"; do
+      owner="$(dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1)" && [[ -n "$owner" ]] && break
+    done
+  fi
   if [[ -z "$owner" ]]; then
-    fail "no installed package holds $lib"
-  elif ! grep -Eq "(^|, )$owner( |,|$)" <<<"$depends"; then
+    fail "no installed package holds $lib (${path:-not found by the loader})"
+  elif ! printf '%s\n' "${depended[@]}" | grep -Fxq "$owner"; then
     fail "$lib comes from $owner, which Depends does not name"
   fi
 done

@@ -101,6 +101,10 @@ std::expected<std::unique_ptr<TrayItem>, std::string> TrayItem::create(TrayItemS
         item->connection_.get(), menu_path, wanted.menu,
         [owner = item.get()](const std::string& id, std::uint32_t timestamp) {
             const UserAction action = owner->take_user_action(timestamp);
+            // The library has queued its reply to the click by now. A choice may end the process
+            // ("Quit"), so the reply is written out first: the host must not see a click that
+            // went unanswered.
+            g_dbus_connection_flush_sync(owner->connection_.get(), nullptr, nullptr);
             if (owner->settings_.on_menu_choice) owner->settings_.on_menu_choice(id, action);
         });
     if (!menu) return std::unexpected(menu.error());
