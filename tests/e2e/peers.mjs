@@ -139,6 +139,8 @@ export async function startTrayHost(world, {host = true} = {}) {
     activate: () => command('activate'),
     menu: () => command('menu'),
     click: (label) => command(`click ${label}`),
+    // Hands the item an activation token, as a host does right before it activates the item.
+    provideToken: (token) => command(`token ${token}`),
     // A host registers with the watcher (true) or goes away (false).
     setHost: (present) => command(`host ${present ? 'on' : 'off'}`),
   };

@@ -69,13 +69,19 @@ describe('tray item and main window', () => {
     await assertMainShownAndWorking();
   });
 
-  describe('closing the main window only hides it', () => {
+  describe('with a tray host, closing the main window only hides it', () => {
     // Each way the window can be asked to close, and each way the tray brings it back.
     const cases = [
       {closedBy: 'its close button', close: () => pressCloseButton(world, MAIN_TITLE),
         shownBy: 'a left click on the tray icon', show: () => tray.activate()},
       {closedBy: 'its own page', close: () => session.driver.executeScript('window.close()'),
         shownBy: 'the menu item Open', show: () => tray.click('Open')},
+      {closedBy: 'its close button', close: () => pressCloseButton(world, MAIN_TITLE),
+        shownBy: 'a left click that comes with an activation token',
+        show: async () => {
+          assert.deepEqual(await tray.provideToken('velmor-e2e-launch-1'), {ok: true});
+          return tray.activate();
+        }},
     ];
     for (const {closedBy, close, shownBy, show} of cases) {
       it(`hides it when closed by ${closedBy}, and ${shownBy} shows it again`, async () => {

@@ -11,6 +11,7 @@
 //   menu         {"menu":[{"id","type","label","enabled","visible"}]}
 //   click LABEL  {"ok":true}            a click on the menu item with that label
 //   host on|off  {"ok":true}            a host registers with the watcher or goes away
+//   token TEXT   {"ok":true}            ProvideXdgActivationToken(TEXT), as before an activation
 //   quit         ends the program (so does the end of standard input)
 #include <cstdlib>
 #include <iostream>
@@ -68,6 +69,10 @@ json run(TrayHost& host, const std::string& line) {
     if (command == "host" && (argument == "on" || argument == "off")) {
         host.set_host_registered(argument == "on");
         return json{{"ok", true}};
+    }
+    if (command == "token") {
+        auto done = host.provide_activation_token(item, argument);
+        return done ? json{{"ok", true}} : json{{"error", done.error()}};
     }
     if (command == "activate") {
         auto done = host.activate(item, 0, 0);
