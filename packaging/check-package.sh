@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build tree and checks it: the file name and file list,
-# the desktop entry and metadata (validators and the keys a desktop reads), the icon sizes, a
-# stripped binary, dependencies that name the packages of every library the binary links, and a
-# headless start of the extracted program that shows its main window under the entry's class.
+# Builds the Debian package from a release build tree and checks it: the file name, the file list
+# (an install with DESTDIR gives the same files), the desktop entry and metadata (validators and
+# the keys a desktop reads), the icon sizes, a stripped binary, dependencies that name the
+# packages of every library the binary links, and a headless start of the extracted program that
+# shows its main window under the entry's class.
 # Usage: check-package.sh <release build folder> <expected file list> <version>
 set -euo pipefail
 build="$1"
@@ -50,6 +51,16 @@ if diff <(grep -v '^#' "$expected") "$work/files" >"$work/files.diff"; then
   pass "the package holds exactly the expected files"
 else
   fail "file list differs (- expected, + packaged):"; cat "$work/files.diff"
+fi
+
+# `make install` for other distributions installs the same files under its prefix.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr --strip >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install"; }
+(cd "$work/stage" && find . -type f | sort) >"$work/staged"
+if diff <(grep -v '^#' "$expected") "$work/staged" >"$work/staged.diff"; then
+  pass "an install with DESTDIR and the prefix /usr gives the same files"
+else
+  fail "installed files differ (- expected, + installed):"; cat "$work/staged.diff"
 fi
 
 root="$work/root"
