@@ -98,8 +98,8 @@ class TrayItem {
                                     gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer self);
     static void on_watcher_signal(GDBusConnection*, const gchar* sender, const gchar* path,
-                                  const gchar* interface, const gchar* signal,
-                                  GVariant* parameters, gpointer self);
+                                  const gchar* interface, const gchar* signal, GVariant* parameters,
+                                  gpointer self);
 
     TrayItemSettings settings_;
     std::string bus_name_;

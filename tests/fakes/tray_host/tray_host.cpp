@@ -235,7 +235,7 @@ std::expected<void, std::string> TrayHost::secondary_activate(const RegisteredIt
 }
 
 std::expected<void, std::string> TrayHost::provide_activation_token(const RegisteredItem& item,
-                                                                  const std::string& token) {
+                                                                    const std::string& token) {
     auto reply = call(item.bus_name, item.path, item_interface, "ProvideXdgActivationToken",
                       g_variant_new("(s)", token.c_str()), nullptr);
     if (!reply) return std::unexpected(reply.error());
@@ -284,8 +284,9 @@ std::expected<void, std::string> TrayHost::click_menu_item(const RegisteredItem&
                                                            std::uint32_t timestamp) {
     auto path = menu_path(item);
     if (!path) return std::unexpected(path.error());
-    auto reply = call(item.bus_name, *path, menu_interface, "Event",
-                      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), timestamp), nullptr);
+    auto reply =
+        call(item.bus_name, *path, menu_interface, "Event",
+             g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), timestamp), nullptr);
     if (!reply) return std::unexpected(reply.error());
     return {};
 }

@@ -367,9 +367,9 @@ TEST_F(TrayItemTest, ActivationTokenAndClickTimeTravelWithTheNextActivationOnly)
     ASSERT_TRUE(fakes::pump_until([&] { return actions.size() >= 3; }));
     // A token longer than the item keeps is dropped, and one before it does not linger.
     ASSERT_TRUE(host->provide_activation_token(registered, "token-3").has_value());
-    ASSERT_TRUE(host->provide_activation_token(
-                        registered, std::string(TrayItem::max_token_bytes + 1, 't'))
-                    .has_value());
+    ASSERT_TRUE(
+        host->provide_activation_token(registered, std::string(TrayItem::max_token_bytes + 1, 't'))
+            .has_value());
     ASSERT_TRUE(host->activate(registered, 5, 5).has_value());
 
     ASSERT_EQ(actions.size(), 4u);

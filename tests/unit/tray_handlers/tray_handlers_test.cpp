@@ -20,7 +20,8 @@ const std::vector<std::string> brought_forward{"unminimize main", "show main", "
 // An application handle whose tray reports `has_host` (none: no tray was built).
 shell::AppHandle app_with_tray(fakes::RecordingBackend& backend, std::optional<bool> has_host) {
     auto app = fakes::app_over(backend);
-    if (has_host) app.states().manage(std::make_shared<TrayHostPresence>(TrayHostPresence{*has_host}));
+    if (has_host)
+        app.states().manage(std::make_shared<TrayHostPresence>(TrayHostPresence{*has_host}));
     return app;
 }
 
@@ -50,7 +51,8 @@ TEST(WindowEvents, ClosingMainHidesWithATrayHostMinimisesWithoutOthersClose) {
         backend.failing = c.failing;
         shell::WindowEvent event{c.label, c.kind};
         handle_window_event(app_with_tray(backend, c.has_host), event);
-        const std::string name = c.label + (c.has_host ? (*c.has_host ? " host" : " no host") : " no tray");
+        const std::string name =
+            c.label + (c.has_host ? (*c.has_host ? " host" : " no host") : " no tray");
         EXPECT_EQ(event.close_prevented, c.prevented) << name;
         EXPECT_EQ(backend.calls, c.calls) << name;
     }
