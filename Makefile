@@ -1,5 +1,5 @@
 # Velmor: the everyday commands. `make run` builds and starts the program; `make test` runs every suite.
-.PHONY: deps build run test bench format clean
+.PHONY: deps build run test bench package install format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,6 +16,20 @@ test: deps
 
 bench: build
 	@bash scripts/run-bench.sh
+
+# The Debian package from the release build: build/release/package/velmor_<version>_amd64.deb.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cd build/release && cpack -B package >/dev/null
+	@ls build/release/package/*.deb
+
+# The same files for other distributions: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
+PREFIX ?= /usr/local
+install: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: unit and integration tests under AddressSanitizer and UBSan,
-# the interface's component tests, and the end-to-end tests against the real program.
+# the interface's component tests, the end-to-end tests against the real program, and the Debian
+# package built from a release build.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,6 +42,13 @@ if [[ $built == 1 && -f tests/e2e/package.json ]]; then
     VELMOR_FAKE_NOTIFICATIONS="$root/build/default/tests/fakes/notification_server/velmor-fake-notifications" \
     node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=junit --test-reporter-destination="$results/e2e.xml" ./*.test.mjs) || status=1
+fi
+
+step "package (release build)"
+if cmake --preset release >/dev/null && cmake --build --preset release; then
+  ctest --preset package --output-junit "$results/package.xml" || status=1
+else
+  echo "release build failed"; status=1
 fi
 
 echo

@@ -2,6 +2,7 @@
 // safe to hand to other threads and tasks; the backend behind it is the GTK shell or a test double.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -16,6 +17,16 @@
 #include "shell/window_definition.hpp"
 
 namespace velmor::shell {
+
+// The proof of a user's action that asks for a window to come forward: desktops give a window
+// the focus only with it. Either part may be missing.
+struct FocusProof {
+    // X11 time of the action (a click's time stamp); 0 when unknown, then the time the request
+    // arrived stands for it.
+    std::uint32_t event_time = 0;
+    // A startup id ("..._TIME<n>" on X11) or an xdg-activation token (Wayland); empty when none.
+    std::string activation_token;
+};
 
 // Window operations by label, event delivery and the exit request, as a backend provides them.
 class Backend {
@@ -36,6 +47,18 @@ public:
     virtual std::expected<void, std::string> unminimize_window(const std::string& label) = 0;
     virtual std::expected<void, std::string> focus_window(const std::string& label) = 0;
     virtual std::expected<void, std::string> close_window(const std::string& label) = 0;
+    // Interface thread only. Gives the window the focus with `proof` of the user's action; a
+    // backend without a use for the proof focuses as focus_window does.
+    virtual std::expected<void, std::string> focus_window_with(const std::string& label,
+                                                               const FocusProof& proof) {
+        (void)proof;
+        return focus_window(label);
+    }
+    // Interface thread only. Iconifies the window: it stays reachable from the task bar.
+    virtual std::expected<void, std::string> minimize_window(const std::string& label) {
+        (void)label;
+        return std::unexpected(std::string("this shell cannot minimise windows"));
+    }
 
     // Interface thread only. The labels of all windows, in the order they were created.
     virtual std::vector<std::string> window_labels() { return {}; }

@@ -91,8 +91,8 @@ function parsed(line) {
 }
 
 // Starts a test program in the world's environment (so on its bus and display); the world stops it.
-function startPeer(world, binary, what) {
-  const child = spawn(binary, [], {env: world.env, stdio: ['pipe', 'pipe', 'pipe']});
+function startPeer(world, binary, what, args = []) {
+  const child = spawn(binary, args, {env: world.env, stdio: ['pipe', 'pipe', 'pipe']});
   world.children.push(child);
   // A command written to a peer that has gone fails through its feed, which says how it ended.
   child.stdin.on('error', () => {});
@@ -106,9 +106,10 @@ function pidOfItem(service) {
 }
 
 // A notification area on the world's bus: the program's tray item registers with it, and the
-// tests read the item and click it the way a panel does. Commands run one at a time.
-export async function startTrayHost(world) {
-  const {child, feed} = startPeer(world, FAKE_TRAY_HOST, 'tray host');
+// tests read the item and click it the way a panel does. Commands run one at a time. With
+// `{host: false}` the watcher reports no registered host, as on a desktop that shows no tray.
+export async function startTrayHost(world, {host = true} = {}) {
+  const {child, feed} = startPeer(world, FAKE_TRAY_HOST, 'tray host', host ? [] : ['--no-host']);
   await feed.take((line) => parsed(line)?.ready === true, 'the watcher');
   let queue = Promise.resolve();
   const command = (line) => {
@@ -138,6 +139,10 @@ export async function startTrayHost(world) {
     activate: () => command('activate'),
     menu: () => command('menu'),
     click: (label) => command(`click ${label}`),
+    // Hands the item an activation token, as a host does right before it activates the item.
+    provideToken: (token) => command(`token ${token}`),
+    // A host registers with the watcher (true) or goes away (false).
+    setHost: (present) => command(`host ${present ? 'on' : 'off'}`),
   };
 }
 

@@ -1,5 +1,6 @@
 // The tray item as a notification area sees it, its menu, and the main window's close rule:
-// closing the main window only hides it, the tray brings it back, "Quit" ends the program.
+// closing the main window hides it while a tray host shows the icon and minimises it otherwise,
+// the tray brings it back, "Quit" ends the program.
 import assert from 'node:assert/strict';
 import {after, before, describe, it} from 'node:test';
 
@@ -68,13 +69,19 @@ describe('tray item and main window', () => {
     await assertMainShownAndWorking();
   });
 
-  describe('closing the main window only hides it', () => {
+  describe('with a tray host, closing the main window only hides it', () => {
     // Each way the window can be asked to close, and each way the tray brings it back.
     const cases = [
       {closedBy: 'its close button', close: () => pressCloseButton(world, MAIN_TITLE),
         shownBy: 'a left click on the tray icon', show: () => tray.activate()},
       {closedBy: 'its own page', close: () => session.driver.executeScript('window.close()'),
         shownBy: 'the menu item Open', show: () => tray.click('Open')},
+      {closedBy: 'its close button', close: () => pressCloseButton(world, MAIN_TITLE),
+        shownBy: 'a left click that comes with an activation token',
+        show: async () => {
+          assert.deepEqual(await tray.provideToken('velmor-e2e-launch-1'), {ok: true});
+          return tray.activate();
+        }},
     ];
     for (const {closedBy, close, shownBy, show} of cases) {
       it(`hides it when closed by ${closedBy}, and ${shownBy} shows it again`, async () => {
@@ -111,5 +118,39 @@ describe('tray item and main window', () => {
     await waitForMapState(world, MAIN_TITLE, 'IsUnMapped');
     assert.deepEqual(await tray.click('Quit'), {ok: true});
     await waitFor(() => processEnded(item.pid), 'the program to end');
+  });
+});
+
+// Stock GNOME shows no tray: a hidden window could not come back, so the close only minimises it.
+describe('main window on a desktop without a tray host', () => {
+  let world;
+  let tray;
+  let session;
+  before(async () => {
+    world = await startEnvironment();
+    tray = await startTrayHost(world, {host: false});
+    session = await startSession({environment: world});
+    await waitForBridge(session.driver);
+    await tray.nextRegistration();
+    // The item answers in order, so once it has answered, it knows there is no host.
+    await tray.properties();
+  });
+  after(async () => (session ?? world)?.stop());
+
+  it('keeps the main window on screen on close, and hides it once a host appears', async () => {
+    await pressCloseButton(world, MAIN_TITLE);
+    // Nothing is meant to happen on screen (a window manager would iconify it), so the check
+    // gives the close a moment and then finds the window still mapped and its page visible.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal(await mapState(world, MAIN_TITLE), 'IsViewable');
+    await waitForVisibility(session.driver, 'visible');
+    assert.deepEqual(await invoke(session.driver, 'plugin:window|get_all_windows'), {ok: true, value: ['main']});
+
+    assert.deepEqual(await tray.setHost(true), {ok: true});
+    await tray.properties();
+    await pressCloseButton(world, MAIN_TITLE);
+    await waitForMapState(world, MAIN_TITLE, 'IsUnMapped');
+    assert.deepEqual(await tray.activate(), {ok: true});
+    await waitForMapState(world, MAIN_TITLE, 'IsViewable');
   });
 });

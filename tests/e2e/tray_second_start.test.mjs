@@ -14,11 +14,17 @@ const MAIN_TITLE = 'Velmor';
 
 describe('second start', () => {
   let world;
+  let tray;
   let session;
   before(async () => {
     world = await startEnvironment();
+    // With a notification area the close hides the main window, which the second start shows.
+    tray = await startTrayHost(world);
     session = await startSession({environment: world});
     await waitForBridge(session.driver);
+    await tray.nextRegistration();
+    // The item answers in order, so once it has answered, it knows about the host too.
+    await tray.properties();
   });
   after(async () => (session ?? world)?.stop());
 

@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/tray/tray_menu.hpp"
 
 namespace velmor::tray {
 namespace {
 
 constexpr const char* item_interface = "org.kde.StatusNotifierItem";
+constexpr const char* watcher_path = "/StatusNotifierWatcher";
 
 constexpr const char* item_introspection = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -32,6 +35,7 @@ constexpr const char* item_introspection = R"xml(<node>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
     <signal name="NewAttentionIcon"/>
@@ -93,27 +97,43 @@ std::expected<std::unique_ptr<TrayItem>, std::string> TrayItem::create(TrayItemS
     if (auto exported = item->export_item(); !exported) return std::unexpected(exported.error());
     if (auto owned = item->own_bus_name(); !owned) return std::unexpected(owned.error());
 
-    auto menu = TrayMenu::create(item->connection_.get(), menu_path, wanted.menu,
-                                 [owner = item.get()](const std::string& id) {
-                                     if (owner->settings_.on_menu_choice) {
-                                         owner->settings_.on_menu_choice(id);
-                                     }
-                                 });
+    auto menu = TrayMenu::create(
+        item->connection_.get(), menu_path, wanted.menu,
+        [owner = item.get()](const std::string& id, std::uint32_t timestamp) {
+            const UserAction action = owner->take_user_action(timestamp);
+            // The library has queued its reply to the click by now. A choice may end the process
+            // ("Quit"), so the reply is written out first: the host must not see a click that
+            // went unanswered.
+            g_dbus_connection_flush_sync(owner->connection_.get(), nullptr, nullptr);
+            if (owner->settings_.on_menu_choice) owner->settings_.on_menu_choice(id, action);
+        });
     if (!menu) return std::unexpected(menu.error());
     item->menu_ = std::move(*menu);
+
+    // Whether a host shows the item: the watcher's property, then its signals as hosts come
+    // and go. The subscription follows the watcher's name to whichever process owns it.
+    item->cancellable_.reset(g_cancellable_new());
+    item->host_signal_id_ = g_dbus_connection_signal_subscribe(
+        item->connection_.get(), watcher_name, watcher_name, nullptr, watcher_path, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &TrayItem::on_watcher_signal, item.get(), nullptr);
 
     // A notification area reads the menu as soon as the item registers, so the watching (and
     // with it every registration) starts only once the menu is on the bus.
     item->menu_->when_exported([owner = item.get()] {
         owner->watch_id_ = g_bus_watch_name_on_connection(
             owner->connection_.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-            &TrayItem::on_watcher_appeared, nullptr, owner, nullptr);
+            &TrayItem::on_watcher_appeared, &TrayItem::on_watcher_vanished, owner, nullptr);
     });
     return item;
 }
 
 TrayItem::~TrayItem() {
     if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
+    if (host_signal_id_ != 0) {
+        g_dbus_connection_signal_unsubscribe(connection_.get(), host_signal_id_);
+    }
+    // Answers still on their way then arrive as cancelled and leave the item alone.
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
     if (owns_name_) {
         // Nothing waits for the answer: the name goes with the connection at the latest.
         g_dbus_connection_call(connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -182,6 +202,48 @@ void TrayItem::register_with_watcher() {
         nullptr);
 }
 
+void TrayItem::ask_for_host() {
+    g_dbus_connection_call(
+        connection_.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer self) {
+            GError* raw_error = nullptr;
+            VariantPtr reply(
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
+            ErrorPtr error(raw_error);
+            // Cancelled: the item is gone.
+            if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+            bool present = false;
+            if (reply) {
+                GVariant* raw_value = nullptr;
+                g_variant_get(reply.get(), "(v)", &raw_value);
+                VariantPtr value(raw_value);
+                present = g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+                          g_variant_get_boolean(value.get()) != FALSE;
+            }
+            // A watcher that cannot tell counts as one without a host.
+            static_cast<TrayItem*>(self)->set_host(present);
+        },
+        this);
+}
+
+void TrayItem::set_host(bool present) {
+    if (present == has_host_) return;
+    has_host_ = present;
+    if (!settings_.on_host_change) return;
+    // An exception must not unwind through GLib's C frames; a failing handler is dropped.
+    try {
+        settings_.on_host_change(present);
+    } catch (...) {
+    }
+}
+
+UserAction TrayItem::take_user_action(std::uint32_t timestamp) {
+    // A token proves one action only, so the next activation takes it and leaves none.
+    return UserAction{timestamp, std::exchange(pending_token_, {})};
+}
+
 GVariant* TrayItem::property_value(const gchar* name) const {
     const std::string_view property(name);
     if (property == "Category") return g_variant_new_string("ApplicationStatus");
@@ -204,19 +266,32 @@ GVariant* TrayItem::property_value(const gchar* name) const {
 }
 
 void TrayItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                              const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                              gpointer self) {
+                              const gchar* method, GVariant* parameters,
+                              GDBusMethodInvocation* invocation, gpointer self) {
     auto* item = static_cast<TrayItem*>(self);
     const std::string_view name(method);
+    if (name == "ProvideXdgActivationToken") {
+        // The host sends it right before the activation it belongs to. A token only lets the
+        // window ask for the focus, so any peer may send one; an oversized one is dropped.
+        const gchar* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        const std::string_view given(token);
+        item->pending_token_ = given.size() <= max_token_bytes ? std::string(given) : "";
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // The menu opens through the exported dbusmenu, so ContextMenu has nothing to do here.
     if (name == "ContextMenu" || !item->settings_.on_icon_event) return;
     const TrayIconEvent event = name == "Activate"            ? TrayIconEvent::activate
                                 : name == "SecondaryActivate" ? TrayIconEvent::secondary_activate
                                                               : TrayIconEvent::scroll;
+    // Activate carries no time stamp; the shell takes the time of its arrival for it.
+    const UserAction action =
+        event == TrayIconEvent::scroll ? UserAction{} : item->take_user_action(0);
     // An exception must not unwind through GLib's C frames; a failing handler is dropped.
     try {
-        item->settings_.on_icon_event(event);
+        item->settings_.on_icon_event(event, action);
     } catch (...) {
     }
 }
@@ -231,7 +306,22 @@ GVariant* TrayItem::on_get_property(GDBusConnection*, const gchar*, const gchar*
 }
 
 void TrayItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-    static_cast<TrayItem*>(self)->register_with_watcher();
+    auto* item = static_cast<TrayItem*>(self);
+    item->register_with_watcher();
+    item->ask_for_host();
+}
+
+void TrayItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<TrayItem*>(self)->set_host(false);
+}
+
+void TrayItem::on_watcher_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar* signal, GVariant*, gpointer self) {
+    auto* item = static_cast<TrayItem*>(self);
+    const std::string_view name(signal);
+    if (name == "StatusNotifierHostRegistered") item->set_host(true);
+    // Another host may still be there, so the watcher is asked again.
+    if (name == "StatusNotifierHostUnregistered") item->ask_for_host();
 }
 
 }  // namespace velmor::tray

@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -28,6 +29,13 @@ class TrayMenu;
 // because the item does not ask for its menu on a left click.
 enum class TrayIconEvent { activate, secondary_activate, scroll };
 
+// What the notification area hands over as proof of the user's action, so that the window it
+// brings forward may take the focus. Either part may be missing.
+struct UserAction {
+    std::uint32_t timestamp = 0;   // X11 time of a menu click; 0 when the host sent none
+    std::string activation_token;  // the token of ProvideXdgActivationToken; empty when none came
+};
+
 struct TrayItemSettings {
     std::string id;       // the item's id, as the notification area groups items
     std::string tooltip;  // plain text; also the item's title
@@ -36,8 +44,11 @@ struct TrayItemSettings {
     int icon_width = 32;
     int icon_height = 32;
     std::vector<MenuEntry> menu;  // in display order
-    std::function<void(TrayIconEvent)> on_icon_event;
-    std::function<void(const std::string& id)> on_menu_choice;
+    std::function<void(TrayIconEvent, const UserAction&)> on_icon_event;
+    std::function<void(const std::string& id, const UserAction&)> on_menu_choice;
+    // Called whenever it changes whether a notification area shows the item: a watcher is on
+    // the bus and a host has registered with it.
+    std::function<void(bool has_host)> on_host_change;
 };
 
 class TrayItem {
@@ -60,6 +71,11 @@ class TrayItem {
 
     // The well-known name the item owns, "org.kde.StatusNotifierItem-<pid>-1".
     const std::string& bus_name() const { return bus_name_; }
+    // Interface thread only. Whether a notification area shows the item, as last reported.
+    bool has_host() const { return has_host_; }
+
+    // The longest activation token the item keeps; a longer one is dropped.
+    static constexpr std::size_t max_token_bytes = 1024;
 
   private:
     explicit TrayItem(TrayItemSettings settings);
@@ -67,6 +83,9 @@ class TrayItem {
     std::expected<void, std::string> export_item();
     std::expected<void, std::string> own_bus_name();
     void register_with_watcher();
+    void ask_for_host();
+    void set_host(bool present);
+    UserAction take_user_action(std::uint32_t timestamp);
     GVariant* property_value(const gchar* name) const;
 
     static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path,
@@ -77,6 +96,10 @@ class TrayItem {
                                      gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const gchar* name, const gchar* owner,
                                     gpointer self);
+    static void on_watcher_vanished(GDBusConnection*, const gchar* name, gpointer self);
+    static void on_watcher_signal(GDBusConnection*, const gchar* sender, const gchar* path,
+                                  const gchar* interface, const gchar* signal, GVariant* parameters,
+                                  gpointer self);
 
     TrayItemSettings settings_;
     std::string bus_name_;
@@ -88,6 +111,10 @@ class TrayItem {
     guint registration_id_ = 0;
     bool owns_name_ = false;
     guint watch_id_ = 0;
+    guint host_signal_id_ = 0;
+    ObjectPtr<GCancellable> cancellable_;  // cancels the questions to the watcher at the end
+    bool has_host_ = false;
+    std::string pending_token_;  // for the next activation or menu click
 };
 
 }  // namespace velmor::tray

@@ -106,13 +106,13 @@ TrayMenu::~TrayMenu() {
     root_.reset();
 }
 
-void TrayMenu::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
+void TrayMenu::on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self) {
     auto* menu = static_cast<TrayMenu*>(self);
     auto found = menu->ids_.find(dbusmenu_menuitem_get_id(item));
     if (found == menu->ids_.end()) return;
     // An exception must not unwind through the library's C frames; a failing handler is dropped.
     try {
-        menu->on_choose_(found->second);
+        menu->on_choose_(found->second, static_cast<std::uint32_t>(timestamp));
     } catch (...) {
     }
 }

@@ -5,6 +5,7 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -24,7 +25,8 @@ using common::VariantPtr;
 
 class TrayMenu {
   public:
-    using ChooseCallback = std::function<void(const std::string& id)>;
+    // The id of the chosen item and the X11 time stamp the host sent with the click (0: none).
+    using ChooseCallback = std::function<void(const std::string& id, std::uint32_t timestamp)>;
 
     // Interface thread only. Builds the entries under one root and exports them at `object_path`
     // on `connection`, the process's session bus connection, which the library looks up by itself

@@ -70,10 +70,15 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     argv.push_back(nullptr);
     int argc = static_cast<int>(arguments.size());
     char** argv_pointer = argv.data();
+    // The window class (X11: both parts of WM_CLASS) and the application id (Wayland) are the
+    // identifier, which also names the desktop entry, so a dock groups the windows under the
+    // entry's icon and startup notification finds them.
+    g_set_prgname(context.config.identifier.c_str());
     if (!gtk_init_check(&argc, &argv_pointer)) {
         shut_down_components(*app->core_, app->initialised_components_);
         return std::unexpected(std::string("cannot open the display"));
     }
+    gdk_set_program_class(context.config.identifier.c_str());
     app->backend_ = std::make_unique<GtkBackend>(app->core_, context, registrations, options);
     app->core_->backend = app->backend_.get();
     app->context_ = std::move(context);

@@ -2,10 +2,19 @@
 // the navigation policy, page calls and event delivery.
 #include "shell/gtk/gtk_backend.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/embedded_scheme.hpp"
@@ -39,6 +48,31 @@ GObjectPtr<GdkPixbuf> icon_pixbuf(std::span<const std::uint8_t> rgba) {
     return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB,
                                                                  TRUE, 8, icon_side, icon_side,
                                                                  icon_side * 4, nullptr, nullptr));
+}
+
+// The X11 time to present a window with. The request comes through D-Bus or the instance
+// socket, not as an event of this display, so there is no current event time: without a time
+// stamp of the action (the click's, or the "_TIME<n>" of a startup id) the server's time now
+// stands for it, since the action has just happened. Elsewhere the time plays no part.
+guint32 focus_time(GtkWindow* toplevel, const FocusProof& proof) {
+    if (proof.event_time != 0) return proof.event_time;
+    const std::string& token = proof.activation_token;
+    if (const auto at = token.rfind("_TIME"); at != std::string::npos) {
+        const std::string digits = token.substr(at + 5);
+        char* end = nullptr;
+        const unsigned long long time = std::strtoull(digits.c_str(), &end, 10);
+        if (!digits.empty() && end != nullptr && *end == '\0' && time != 0 &&
+            time <= std::numeric_limits<guint32>::max()) {
+            return static_cast<guint32>(time);
+        }
+    }
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(toplevel));
+    if (surface != nullptr && GDK_IS_X11_WINDOW(surface)) return gdk_x11_get_server_time(surface);
+#else
+    (void)toplevel;
+#endif
+    return GDK_CURRENT_TIME;
 }
 
 void run_posted(gpointer data) {
@@ -184,6 +218,40 @@ std::expected<void, std::string> GtkBackend::focus_window(const std::string& lab
     auto window = require(label);
     if (!window) return std::unexpected(window.error());
     gtk_window_present(GTK_WINDOW((*window)->toplevel));
+    return {};
+}
+
+std::expected<void, std::string> GtkBackend::focus_window_with(const std::string& label,
+                                                               const FocusProof& proof) {
+    assert(on_interface_thread());
+    auto window = require(label);
+    if (!window) return std::unexpected(window.error());
+    auto* toplevel = GTK_WINDOW((*window)->toplevel);
+    if (!proof.activation_token.empty()) {
+        // Set before the present below, which makes the focus request. On Wayland the display's
+        // startup id is the xdg-activation token that request hands to the compositor; on X11
+        // GTK completes the startup notification and takes a "_TIME<n>" part as the user time.
+        const char* token = proof.activation_token.c_str();
+#ifdef GDK_WINDOWING_WAYLAND
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(toplevel));
+        if (GDK_IS_WAYLAND_DISPLAY(display)) {
+            gdk_wayland_display_set_startup_notification_id(display, token);
+        } else {
+            gtk_window_set_startup_id(toplevel, token);
+        }
+#else
+        gtk_window_set_startup_id(toplevel, token);
+#endif
+    }
+    gtk_window_present_with_time(toplevel, focus_time(toplevel, proof));
+    return {};
+}
+
+std::expected<void, std::string> GtkBackend::minimize_window(const std::string& label) {
+    assert(on_interface_thread());
+    auto window = require(label);
+    if (!window) return std::unexpected(window.error());
+    gtk_window_iconify(GTK_WINDOW((*window)->toplevel));
     return {};
 }
 

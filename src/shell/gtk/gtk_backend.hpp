@@ -49,6 +49,9 @@ class GtkBackend final : public Backend {
     std::expected<void, std::string> unminimize_window(const std::string& label) override;
     std::expected<void, std::string> focus_window(const std::string& label) override;
     std::expected<void, std::string> close_window(const std::string& label) override;
+    std::expected<void, std::string> focus_window_with(const std::string& label,
+                                                       const FocusProof& proof) override;
+    std::expected<void, std::string> minimize_window(const std::string& label) override;
     std::vector<std::string> window_labels() override;
     std::expected<void, std::string> create_window(const WindowDefinition& definition) override;
 

@@ -19,8 +19,11 @@ class RecordingBackend : public shell::Backend {
     std::set<std::string> windows{"main", "about"};
     // Operations (by the names recorded below) that fail even on an existing window.
     std::set<std::string> failing;
-    // "unminimize main", "show main", "hide main", "focus main", "close main", "exit 0", ...
+    // "unminimize main", "show main", "hide main", "minimize main", "focus main", "close main",
+    // "exit 0", ...
     std::vector<std::string> calls;
+    // The proof each focus_window_with call was given, in order.
+    std::vector<shell::FocusProof> proofs;
 
     void post_to_interface(std::function<void()> work) override { work(); }
     void emit_to_all(const std::string& event, const nlohmann::json&) override {
@@ -43,6 +46,14 @@ class RecordingBackend : public shell::Backend {
     }
     std::expected<void, std::string> close_window(const std::string& label) override {
         return record("close", label);
+    }
+    std::expected<void, std::string> focus_window_with(const std::string& label,
+                                                       const shell::FocusProof& proof) override {
+        proofs.push_back(proof);
+        return record("focus", label);
+    }
+    std::expected<void, std::string> minimize_window(const std::string& label) override {
+        return record("minimize", label);
     }
 
   private:

@@ -21,6 +21,7 @@ constexpr const char* watcher_introspection = R"xml(<node>
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
     <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
 </node>)xml";
 
@@ -104,6 +105,17 @@ void TrayHost::stop_watcher() {
         g_dbus_connection_unregister_object(connection_.get(), registration_id_);
         registration_id_ = 0;
     }
+}
+
+void TrayHost::set_host_registered(bool registered) {
+    if (registered == host_registered_) return;
+    host_registered_ = registered;
+    if (!owns_name_) return;
+    g_dbus_connection_emit_signal(
+        connection_.get(), nullptr, watcher_path, watcher_name,
+        registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", nullptr,
+        nullptr);
+    g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
 }
 
 bool TrayHost::wait_for_registrations(std::size_t count, std::chrono::milliseconds timeout) {
@@ -222,6 +234,14 @@ std::expected<void, std::string> TrayHost::secondary_activate(const RegisteredIt
     return {};
 }
 
+std::expected<void, std::string> TrayHost::provide_activation_token(const RegisteredItem& item,
+                                                                    const std::string& token) {
+    auto reply = call(item.bus_name, item.path, item_interface, "ProvideXdgActivationToken",
+                      g_variant_new("(s)", token.c_str()), nullptr);
+    if (!reply) return std::unexpected(reply.error());
+    return {};
+}
+
 std::expected<std::string, std::string> TrayHost::menu_path(const RegisteredItem& item) {
     return string_property(item, "Menu");
 }
@@ -260,11 +280,13 @@ std::expected<std::vector<MenuLayoutEntry>, std::string> TrayHost::menu_layout(
     return entries;
 }
 
-std::expected<void, std::string> TrayHost::click_menu_item(const RegisteredItem& item, int id) {
+std::expected<void, std::string> TrayHost::click_menu_item(const RegisteredItem& item, int id,
+                                                           std::uint32_t timestamp) {
     auto path = menu_path(item);
     if (!path) return std::unexpected(path.error());
-    auto reply = call(item.bus_name, *path, menu_interface, "Event",
-                      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr);
+    auto reply =
+        call(item.bus_name, *path, menu_interface, "Event",
+             g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), timestamp), nullptr);
     if (!reply) return std::unexpected(reply.error());
     return {};
 }
@@ -302,7 +324,9 @@ GVariant* TrayHost::on_get_property(GDBusConnection*, const gchar*, const gchar*
         }
         return g_variant_builder_end(&builder);
     }
-    if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+    if (name == "IsStatusNotifierHostRegistered") {
+        return g_variant_new_boolean(host->host_registered_);
+    }
     if (name == "ProtocolVersion") return g_variant_new_int32(0);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
     return nullptr;

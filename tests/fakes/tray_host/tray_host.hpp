@@ -68,6 +68,10 @@ class TrayHost {
     // Stops serving and gives the name back, as a panel that goes away.
     void stop_watcher();
 
+    // Whether the watcher reports a registered host (it does from the start). A change is
+    // announced with the watcher's signal, as when a panel starts or ends.
+    void set_host_registered(bool registered);
+
     const std::vector<RegisteredItem>& registrations() const { return registrations_; }
     // Runs the main context until `count` registrations have arrived in all.
     bool wait_for_registrations(std::size_t count, std::chrono::milliseconds timeout = patience);
@@ -81,11 +85,14 @@ class TrayHost {
 
     std::expected<void, std::string> activate(const RegisteredItem& item, int x, int y);
     std::expected<void, std::string> secondary_activate(const RegisteredItem& item, int x, int y);
+    std::expected<void, std::string> provide_activation_token(const RegisteredItem& item,
+                                                              const std::string& token);
 
     // The menu at the item's "Menu" property.
     std::expected<std::vector<MenuLayoutEntry>, std::string> menu_layout(
         const RegisteredItem& item);
-    std::expected<void, std::string> click_menu_item(const RegisteredItem& item, int id);
+    std::expected<void, std::string> click_menu_item(const RegisteredItem& item, int id,
+                                                     std::uint32_t timestamp = 0);
 
   private:
     TrayHost() = default;
@@ -107,6 +114,7 @@ class TrayHost {
     common::NodeInfoPtr node_info_;
     guint registration_id_ = 0;
     bool owns_name_ = false;
+    bool host_registered_ = true;
     std::vector<RegisteredItem> registrations_;
 };
 

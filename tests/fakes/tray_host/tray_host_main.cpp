@@ -1,6 +1,6 @@
 // A test notification area as a program, for end-to-end tests that start the real binary.
-// It joins the bus in DBUS_SESSION_BUS_ADDRESS (or --address=ADDRESS), serves the watcher and
-// prints one JSON object per line:
+// It joins the bus in DBUS_SESSION_BUS_ADDRESS (or --address=ADDRESS), serves the watcher (with
+// --no-host, one that reports no registered host) and prints one JSON object per line:
 //   {"ready":true}                        once the watcher is served
 //   {"registered":"<service>"}            whenever an item registers
 // It reads one command per line and answers each with one line, about the item that registered
@@ -10,6 +10,8 @@
 //   activate     {"ok":true}            a left click
 //   menu         {"menu":[{"id","type","label","enabled","visible"}]}
 //   click LABEL  {"ok":true}            a click on the menu item with that label
+//   host on|off  {"ok":true}            a host registers with the watcher or goes away
+//   token TEXT   {"ok":true}            ProvideXdgActivationToken(TEXT), as before an activation
 //   quit         ends the program (so does the end of standard input)
 #include <cstdlib>
 #include <iostream>
@@ -64,6 +66,14 @@ json run(TrayHost& host, const std::string& line) {
     const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
 
     if (command == "properties") return properties_of(host, item);
+    if (command == "host" && (argument == "on" || argument == "off")) {
+        host.set_host_registered(argument == "on");
+        return json{{"ok", true}};
+    }
+    if (command == "token") {
+        auto done = host.provide_activation_token(item, argument);
+        return done ? json{{"ok", true}} : json{{"error", done.error()}};
+    }
     if (command == "activate") {
         auto done = host.activate(item, 0, 0);
         return done ? json{{"ok", true}} : json{{"error", done.error()}};
@@ -111,10 +121,12 @@ void announce_registrations(Session& session) {
 
 int main(int argc, char** argv) {
     std::string address;
+    bool with_host = true;
     if (const char* from_env = std::getenv("DBUS_SESSION_BUS_ADDRESS")) address = from_env;
     for (int at = 1; at < argc; ++at) {
         const std::string arg = argv[at];
         if (arg.starts_with("--address=")) address = arg.substr(10);
+        if (arg == "--no-host") with_host = false;
     }
     if (address.empty()) {
         std::cerr << "no bus address: set DBUS_SESSION_BUS_ADDRESS or pass --address=\n";
@@ -125,6 +137,7 @@ int main(int argc, char** argv) {
         std::cerr << host.error() << "\n";
         return 1;
     }
+    (*host)->set_host_registered(with_host);
     if (auto started = (*host)->start_watcher(); !started) {
         std::cerr << started.error() << "\n";
         return 1;

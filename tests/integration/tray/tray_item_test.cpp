@@ -1,5 +1,6 @@
 // The tray item on a private bus, seen from a test notification area: registration (also with a
-// watcher that comes late or comes back), properties, the image, activation and the menu.
+// watcher that comes late or comes back), properties, the image, activation with its proof of the
+// user's action, the menu, and what the main window's close does with and without a host.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,8 +66,14 @@ class TrayItemTest : public ::testing::Test {
         wanted.id = "main";
         wanted.tooltip = "Velmor";
         wanted.menu = program_menu;
-        wanted.on_icon_event = [this](TrayIconEvent event) { icon_events.push_back(event); };
-        wanted.on_menu_choice = [this](const std::string& id) { choices.push_back(id); };
+        wanted.on_icon_event = [this](TrayIconEvent event, const UserAction& action) {
+            icon_events.push_back(event);
+            actions.push_back(action);
+        };
+        wanted.on_menu_choice = [this](const std::string& id, const UserAction& action) {
+            choices.push_back(id);
+            actions.push_back(action);
+        };
         return wanted;
     }
 
@@ -99,6 +106,7 @@ class TrayItemTest : public ::testing::Test {
     std::unique_ptr<fakes::TrayHost> host;
     std::vector<TrayIconEvent> icon_events;
     std::vector<std::string> choices;
+    std::vector<UserAction> actions;  // of every icon event and menu choice, in order
 };
 
 TEST_F(TrayItemTest, RegistersUnderItsBusNameAndDescribesItself) {
@@ -326,18 +334,103 @@ TEST_F(TrayItemTest, ProgramTrayDrivesTheShellThroughItsHandlers) {
     ASSERT_EQ(pixmaps->size(), 1u);
     EXPECT_EQ(pixmaps->at(0).argb.size(), 32u * 32u * 4u);
 
+    ASSERT_TRUE(host->provide_activation_token(registered, "activation-token").has_value());
     ASSERT_TRUE(host->activate(registered, 1, 1).has_value());
     EXPECT_THAT(backend.calls, ElementsAre("unminimize main", "show main", "focus main"));
 
     backend.calls.clear();
-    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Open")).has_value());
+    ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Open"), 777).has_value());
     ASSERT_TRUE(fakes::pump_until([&] { return backend.calls.size() >= 3; }));
     EXPECT_THAT(backend.calls, ElementsAre("unminimize main", "show main", "focus main"));
+    ASSERT_EQ(backend.proofs.size(), 2u);
+    EXPECT_EQ(backend.proofs[0].activation_token, "activation-token");
+    EXPECT_EQ(backend.proofs[1].event_time, 777u);
+    EXPECT_EQ(backend.proofs[1].activation_token, "");
 
     backend.calls.clear();
     ASSERT_TRUE(host->click_menu_item(registered, menu_id_of(registered, "Quit")).has_value());
     ASSERT_TRUE(fakes::pump_until([&] { return !backend.calls.empty(); }));
     EXPECT_THAT(backend.calls, ElementsAre("exit 0"));
+}
+
+TEST_F(TrayItemTest, ActivationTokenAndClickTimeTravelWithTheNextActivationOnly) {
+    auto item = registered_item(settings());
+    ASSERT_TRUE(item);
+    const auto& registered = host->registrations().at(0);
+    const int open = menu_id_of(registered, "Open");
+
+    ASSERT_TRUE(host->provide_activation_token(registered, "token-1").has_value());
+    ASSERT_TRUE(host->activate(registered, 5, 5).has_value());
+    ASSERT_TRUE(host->activate(registered, 5, 5).has_value());
+    ASSERT_TRUE(host->provide_activation_token(registered, "token-2").has_value());
+    ASSERT_TRUE(host->click_menu_item(registered, open, 4242).has_value());
+    ASSERT_TRUE(fakes::pump_until([&] { return actions.size() >= 3; }));
+    // A token longer than the item keeps is dropped, and one before it does not linger.
+    ASSERT_TRUE(host->provide_activation_token(registered, "token-3").has_value());
+    ASSERT_TRUE(
+        host->provide_activation_token(registered, std::string(TrayItem::max_token_bytes + 1, 't'))
+            .has_value());
+    ASSERT_TRUE(host->activate(registered, 5, 5).has_value());
+
+    ASSERT_EQ(actions.size(), 4u);
+    const std::vector<std::pair<std::uint32_t, std::string>> expected{
+        {0, "token-1"}, {0, ""}, {4242, "token-2"}, {0, ""}};
+    for (std::size_t at = 0; at < expected.size(); ++at) {
+        EXPECT_EQ(actions[at].timestamp, expected[at].first) << at;
+        EXPECT_EQ(actions[at].activation_token, expected[at].second) << at;
+    }
+}
+
+TEST_F(TrayItemTest, FollowsWhetherTheWatcherHasAHost) {
+    host->set_host_registered(false);
+    std::vector<bool> changes;
+    auto wanted = settings();
+    wanted.on_host_change = [&](bool present) { changes.push_back(present); };
+    auto item = registered_item(std::move(wanted));
+    ASSERT_TRUE(item);
+    // Let the answer about the host arrive: nothing changes, there is none.
+    fakes::pump_until([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(item->has_host());
+
+    host->set_host_registered(true);
+    ASSERT_TRUE(fakes::pump_until([&] { return item->has_host(); }));
+    host->set_host_registered(false);
+    ASSERT_TRUE(fakes::pump_until([&] { return !item->has_host(); }));
+    host->set_host_registered(true);
+    ASSERT_TRUE(fakes::pump_until([&] { return item->has_host(); }));
+    host->stop_watcher();
+    ASSERT_TRUE(fakes::pump_until([&] { return !item->has_host(); }));
+    EXPECT_THAT(changes, ElementsAre(true, false, true, false));
+}
+
+// The program's close rule against the real item: the window is hidden only while a host shows
+// the icon that brings it back; otherwise it is minimised and stays in the task bar.
+TEST_F(TrayItemTest, ClosingMainMinimisesWithoutAHostAndHidesWithOne) {
+    host->set_host_registered(false);
+    start_watcher();
+    fakes::RecordingBackend backend;
+    const auto app = fakes::app_over(backend);
+    auto tray = lib::create_tray(app, {});
+    ASSERT_TRUE(tray.has_value()) << tray.error();
+    ASSERT_TRUE(host->wait_for_registrations(1));
+    fakes::pump_until([] { return false; }, std::chrono::milliseconds(200));
+
+    auto close_main = [&] {
+        backend.calls.clear();
+        shell::WindowEvent close{"main", shell::WindowEvent::Kind::close_requested};
+        lib::handle_window_event(app, close);
+        EXPECT_TRUE(close.close_prevented);
+        return backend.calls;
+    };
+    EXPECT_THAT(close_main(), ElementsAre("minimize main"));
+
+    host->set_host_registered(true);
+    ASSERT_TRUE(fakes::pump_until([&] { return (*tray)->has_host(); }));
+    EXPECT_THAT(close_main(), ElementsAre("hide main"));
+
+    host->stop_watcher();
+    ASSERT_TRUE(fakes::pump_until([&] { return !(*tray)->has_host(); }));
+    EXPECT_THAT(close_main(), ElementsAre("minimize main"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tray_host/recording_backend.hpp"
 
 namespace velmor::lib {
@@ -15,29 +17,44 @@ using ::testing::IsEmpty;
 
 const std::vector<std::string> brought_forward{"unminimize main", "show main", "focus main"};
 
-TEST(WindowEvents, OnlyClosingMainIsTurnedIntoHiding) {
+// An application handle whose tray reports `has_host` (none: no tray was built).
+shell::AppHandle app_with_tray(fakes::RecordingBackend& backend, std::optional<bool> has_host) {
+    auto app = fakes::app_over(backend);
+    if (has_host)
+        app.states().manage(std::make_shared<TrayHostPresence>(TrayHostPresence{*has_host}));
+    return app;
+}
+
+TEST(WindowEvents, ClosingMainHidesWithATrayHostMinimisesWithoutOthersClose) {
     struct Case {
         std::string label;
         shell::WindowEvent::Kind kind;
+        std::optional<bool> has_host;
         std::set<std::string> failing;
         bool prevented;
         std::vector<std::string> calls;
     };
     using Kind = shell::WindowEvent::Kind;
     const std::vector<Case> cases{
-        {"main", Kind::close_requested, {}, true, {"hide main"}},
-        {"main", Kind::close_requested, {"hide"}, true, {"hide main"}},
-        {"about", Kind::close_requested, {}, false, {}},
-        {"Main", Kind::close_requested, {}, false, {}},
-        {"main", Kind::destroyed, {}, false, {}},
+        {"main", Kind::close_requested, true, {}, true, {"hide main"}},
+        {"main", Kind::close_requested, true, {"hide"}, true, {"hide main"}},
+        {"main", Kind::close_requested, false, {}, true, {"minimize main"}},
+        {"main", Kind::close_requested, false, {"minimize"}, true, {"minimize main"}},
+        {"main", Kind::close_requested, std::nullopt, {}, true, {"minimize main"}},
+        {"about", Kind::close_requested, true, {}, false, {}},
+        {"about", Kind::close_requested, false, {}, false, {}},
+        {"Main", Kind::close_requested, true, {}, false, {}},
+        {"main", Kind::destroyed, false, {}, false, {}},
     };
     for (const Case& c : cases) {
         fakes::RecordingBackend backend;
         backend.failing = c.failing;
         shell::WindowEvent event{c.label, c.kind};
-        handle_window_event(fakes::app_over(backend), event);
-        EXPECT_EQ(event.close_prevented, c.prevented) << c.label;
-        EXPECT_EQ(backend.calls, c.calls) << c.label;
+        handle_window_event(app_with_tray(backend, c.has_host), event);
+        const std::string name =
+            c.label + (c.has_host ? (*c.has_host ? " host" : " no host") : " no tray");
+        EXPECT_EQ(event.close_prevented, c.prevented) << name;
+        EXPECT_EQ(backend.calls, c.calls) << name;
     }
 }
 
@@ -72,7 +89,7 @@ TEST(TrayMenuEvents, OpenShowsMainQuitExitsWithZeroOthersDoNothing) {
 
 TEST(TrayMenuEvents, QuitWorksWhileTheMainWindowIsHidden) {
     fakes::RecordingBackend backend;
-    const auto app = fakes::app_over(backend);
+    const auto app = app_with_tray(backend, true);
     shell::WindowEvent close{"main", shell::WindowEvent::Kind::close_requested};
     handle_window_event(app, close);
     handle_tray_menu_event(app, "quit");
@@ -92,11 +109,32 @@ TEST(TrayIconEvents, OnlyActivationShowsTheMainWindow) {
     }
 }
 
-TEST(SecondInstance, BringsTheMainWindowForwardAndIgnoresWhatWasHandedOver) {
+TEST(SecondInstance, BringsTheMainWindowForwardWithItsTokenAndIgnoresTheRest) {
+    for (const std::string token : {"", "host_TIME12345", "wayland-activation-token"}) {
+        fakes::RecordingBackend backend;
+        on_second_instance(fakes::app_over(backend), "/home/someone",
+                           {"/usr/bin/velmor", "--quit", "open"}, token);
+        EXPECT_THAT(backend.calls, ElementsAreArray(brought_forward)) << token;
+        ASSERT_EQ(backend.proofs.size(), 1u) << token;
+        EXPECT_EQ(backend.proofs[0].activation_token, token);
+        EXPECT_EQ(backend.proofs[0].event_time, 0u) << token;
+    }
+}
+
+TEST(TrayProof, ActivationAndOpenPassTheTraysProofOnQuitAndOtherEventsIgnoreIt) {
+    const tray::UserAction action{99, "token"};
     fakes::RecordingBackend backend;
-    on_second_instance(fakes::app_over(backend), "/home/someone",
-                       {"/usr/bin/velmor", "--quit", "open"}, "");
-    EXPECT_THAT(backend.calls, ElementsAreArray(brought_forward));
+    const auto app = fakes::app_over(backend);
+    handle_tray_icon_event(app, tray::TrayIconEvent::activate, action);
+    handle_tray_menu_event(app, "open", action);
+    handle_tray_icon_event(app, tray::TrayIconEvent::secondary_activate, action);
+    handle_tray_menu_event(app, "quit", action);
+    ASSERT_EQ(backend.proofs.size(), 2u);
+    for (const auto& proof : backend.proofs) {
+        EXPECT_EQ(proof.event_time, 99u);
+        EXPECT_EQ(proof.activation_token, "token");
+    }
+    EXPECT_EQ(backend.calls.back(), "exit 0");
 }
 
 }  // namespace
