@@ -1,5 +1,5 @@
 // The dialog that changes one word and its meaning.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { toast } from 'react-hot-toast';
 import { updateWord } from '../../bridge/commands';
 import { Button } from '../../shared/components/Button';
@@ -18,12 +18,15 @@ export function WordEditDialog({ word, onClose, onSaved }: WordEditDialogProps) 
   const [meaningText, setMeaningText] = useState('');
   const [saving, setSaving] = useState(false);
 
-  useEffect(() => {
+  // Whenever the word being edited becomes a word, the fields take its texts.
+  const [filledFrom, setFilledFrom] = useState<Word | null>(null);
+  if (word !== filledFrom) {
+    setFilledFrom(word);
     if (word) {
       setWordText(word.word);
       setMeaningText(word.meaning);
     }
-  }, [word]);
+  }
 
   const save = async () => {
     const trimmedWord = wordText.trim();

@@ -99,11 +99,14 @@ function WindowedRows({ words, onEdit, onDelete }: RowsProps) {
   // Where the list starts in the page; the rows above the window follow from it.
   const [listTop, setListTop] = useState(0);
   useLayoutEffect(() => {
-    const body = bodyRef.current;
-    if (!body) return;
-    const top = Math.round(body.getBoundingClientRect().top + window.scrollY);
-    if (top !== listTop) setListTop(top);
-  });
+    const measure = () => {
+      const body = bodyRef.current;
+      if (body) setListTop(Math.round(body.getBoundingClientRect().top + window.scrollY));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    return () => window.removeEventListener('resize', measure);
+  }, [words]);
 
   const virtualizer = useWindowVirtualizer({
     count: words.length,

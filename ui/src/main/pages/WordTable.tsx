@@ -54,6 +54,8 @@ export function WordTable({ topicId }: { topicId: number }) {
   }, [topicId, sortField, sortDirection, appliedSearch]);
 
   useEffect(() => {
+    // The load shows "Loading..." at once; its answer arrives later, from the program.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void loadWords();
   }, [loadWords]);
 

@@ -26,8 +26,8 @@ export function WordsPage() {
   }, []);
 
   useEffect(() => {
-    void loadTopics();
-  }, [loadTopics]);
+    getTopics().then(setTopics, (error: unknown) => console.error('Failed to fetch topics:', error));
+  }, []);
 
   const addWord = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();

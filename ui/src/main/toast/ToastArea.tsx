@@ -67,10 +67,7 @@ export function ToastArea() {
   }, [toasts]);
 
   // A toast closed under the pointer takes its pointer-leave with it.
-  const hoveredShown = visible.some((item) => item.id === hoveredId);
-  useEffect(() => {
-    if (!hoveredShown) setHoveredId(null);
-  }, [hoveredShown]);
+  if (hoveredId !== null && !visible.some((item) => item.id === hoveredId)) setHoveredId(null);
 
   return (
     <div className="velmor-toaster">
