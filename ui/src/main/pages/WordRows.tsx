@@ -1,7 +1,7 @@
 // The body of the word table. A long list puts only the rows near the visible part of the window
 // into the page, between two blank rows that keep the table at its full height, so a topic of
 // many thousand words opens, scrolls and searches without building a row per word.
-import { memo, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { measureElement, useWindowVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
 import { Pencil, Trash } from 'lucide-react';
 import { Button } from '../../shared/components/Button';
@@ -101,19 +101,21 @@ function WindowedRows({ words, onEdit, onDelete }: RowsProps) {
   useLayoutEffect(() => {
     const measure = () => {
       const body = bodyRef.current;
-      if (body) setListTop(Math.round(body.getBoundingClientRect().top + window.scrollY));
+      if (body) setListTop(Math.round(body.getBoundingClientRect().top - document.documentElement.getBoundingClientRect().top));
     };
     measure();
     window.addEventListener('resize', measure);
     return () => window.removeEventListener('resize', measure);
   }, [words]);
 
+  // A new key function makes the virtualiser lay out the whole list again, so it changes only with the list.
+  const getItemKey = useCallback((index: number) => words[index].id, [words]);
   const virtualizer = useWindowVirtualizer({
     count: words.length,
     estimateSize: () => estimatedRowHeight,
     overscan: extraRows,
     scrollMargin: listTop,
-    getItemKey: (index) => words[index].id,
+    getItemKey,
     measureElement: measureRow,
     // React 19 warns about a synchronous flush from inside a layout effect; a frame later is enough.
     useFlushSync: false,
