@@ -62,7 +62,8 @@ const WordRow = memo(function WordRow({ row, index, onEdit, onDelete, measureRef
   );
 });
 
-export function WordRows(props: RowsProps) {
+// Kept from drawing again while only the search box or a dialog changes.
+export const WordRows = memo(function WordRows(props: RowsProps) {
   if (props.words.length <= wholeListLimit) {
     return (
       <tbody>
@@ -73,7 +74,7 @@ export function WordRows(props: RowsProps) {
     );
   }
   return <WindowedRows {...props} />;
-}
+});
 
 // A row that has not been laid out (no size yet) keeps its estimate instead of counting as empty.
 function measureRow(
