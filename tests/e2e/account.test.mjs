@@ -81,7 +81,7 @@ describe('account', () => {
     await typeInto(password, 'pa"ss wörd');
     await clickButton(driver, 'Log In');
     await toast('Signed in');
-    await waitVisible(driver, byText('h1', 'Words'));
+    await waitFor(driver, async () => new URL(await driver.getCurrentUrl()).pathname === '/', 'not back at "/"');
     await openSettings();
     await signedInAs('ann@example.org');
 
@@ -166,13 +166,12 @@ describe('account', () => {
   it('announces a newer published version once, and the query keeps answering it', async () => {
     await service.script({[configs]: {status: 200, body: envelope({latestVersion: '0.3.10', showNotification: true})}});
     driver = await world.start();
-    const notice = await waitVisible(driver, byText('div', 'Update Available!'));
-    assert.ok(notice);
+    await waitVisible(driver, byText('span', 'Update Available!'));
     for (let round = 0; round < 2; round += 1) {
       assert.deepEqual(await command(driver, 'get_pending_update'), {latestVersion: '0.3.10', showNotification: true});
     }
-    assert.equal((await driver.findElements(By.xpath('//*[normalize-space(.)="Update Available!"]'))).length >= 1, true);
-    await clickButton(driver, 'See what\'s new').catch(() => undefined);
+    // The page's own query and the event bring one notice, not two.
+    assert.equal((await driver.findElements(By.xpath('//*[normalize-space(.)="Update Available!"]'))).length, 1);
     await service.script({[configs]: olderVersion});
   });
 });

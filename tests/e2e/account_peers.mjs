@@ -70,7 +70,9 @@ export async function startService(world) {
 // Starts a headless, unlocked keyring on the world's bus; answers a reader of its items.
 export async function startKeyring(world) {
   const child = spawn('bash', [KEYRING_SCRIPT, '--bus', world.env.DBUS_SESSION_BUS_ADDRESS, '--',
-    'bash', '-c', 'echo ready; exec cat'], {stdio: ['pipe', 'pipe', 'inherit'], env: world.env});
+    'bash', '-c', 'echo ready; exec cat'], {stdio: ['pipe', 'pipe', 'inherit'],
+    // A home of its own: ending a run of the program ends every process with the program's home.
+    env: {...world.env, HOME: world.root}});
   world.children.push(child);
   await firstLine(child, 'keyring');
   const env = {...world.env};
