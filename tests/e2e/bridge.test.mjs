@@ -171,9 +171,10 @@ describe('bridge', () => {
 
     it('closes itself through plugin:window|close, and can then be created again', async () => {
       await session.driver.switchTo().window(aboutHandle);
-      const closing = session.driver.executeScript(
-        'window.__bridge.invoke("plugin:window|close", {label: window.__bridge.label}); return true');
-      await closing;
+      // The close is asked for in a later task of the page, after the script has returned: a
+      // window that closes while the driver still waits for the script's result loses that result.
+      assert.equal(await session.driver.executeScript(`setTimeout(() =>
+        window.__bridge.invoke('plugin:window|close', {label: window.__bridge.label}), 0); return true`), true);
       await session.driver.switchTo().window(mainHandle);
       await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 1, 30_000);
       const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
