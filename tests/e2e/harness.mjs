@@ -48,7 +48,7 @@ async function freeLoopbackPort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
-  const {port} = server.address();
+  const {port} = /** @type {net.AddressInfo} */ (server.address());
   server.close();
   await once(server, 'close');
   return port;
@@ -109,7 +109,9 @@ export async function startEnvironment() {
   }
 }
 
-// The environment plus WebKitWebDriver and one session driving the program.
+// The environment plus WebKitWebDriver and one session driving the program; `environment` is one
+// made by `startEnvironment()` (a fresh one by default).
+/** @param {{binary?: string, environment?: Awaited<ReturnType<typeof startEnvironment>>}} [options] */
 export async function startSession({binary = VELMOR_BIN, environment} = {}) {
   const world = environment ?? await startEnvironment();
   try {
