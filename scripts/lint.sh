@@ -54,7 +54,8 @@ else
 fi
 
 # clang-tidy 16: older versions cannot read the standard library's <expected>, which libstdc++ 12
-# offers only at the concepts level clang 16 implements but does not announce.
+# offers only at the concepts level clang 16 implements but does not announce (so it is stated),
+# and clang 16 knows C++23 as c++2b, not by g++'s name for it.
 step "clang-tidy (.clang-tidy) over src/"
 tidy="$(command -v run-clang-tidy-16 || true)"
 if [[ -z "$tidy" ]]; then
@@ -66,7 +67,7 @@ else
     cmake --preset default >/dev/null
   fi
   "$tidy" -quiet -j "$jobs" -p build/default -clang-tidy-binary clang-tidy-16 \
-    -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined \
+    -extra-arg=-std=c++2b -extra-arg=-D__cpp_concepts=202002L -extra-arg=-Wno-macro-redefined \
     -header-filter="^$root/src/" "^$root/src/.*\.cpp$" >"$work/tidy.log" 2>&1
   tidy_status=$?
   # A header's finding repeats in every file that includes it; each is counted once.
