@@ -9,7 +9,8 @@
 #   Without one: prints "DISPLAY=..." and "DBUS_SESSION_BUS_ADDRESS=..." lines and then "ready",
 #   and keeps the session until its standard input ends or it gets SIGTERM or SIGINT (so a parent
 #   holding a pipe to it cannot leave the session behind, even when the parent is killed).
-#   --keyring: reserved for a Secret Service keyring on the bus; not available yet.
+#   --keyring: also a Secret Service on the bus (gnome-keyring-daemon with a fresh login keyring,
+#   unlocked, kept in the session's folder), for tests of the stored sign-in.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bus_config="$here/session-bus.conf"
@@ -19,14 +20,10 @@ while (($#)); do
   case "$1" in
     --keyring) keyring=1; shift ;;
     --) shift; break ;;
-    -h | --help) sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "virtual-session.sh: unknown option $1 (a command follows --)" >&2; exit 2 ;;
   esac
 done
-if ((keyring)); then
-  echo "virtual-session.sh: --keyring is not available yet" >&2
-  exit 2
-fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmor-session-XXXXXX")"
 pids=()
@@ -74,6 +71,28 @@ if ! wait_for_line "$work/address" 30 "${pids[-1]}"; then
   exit 1
 fi
 address="$(head -n1 "$work/address")"
+
+if ((keyring)); then
+  # Its own data folder, so the keyring is fresh and the user's own is never touched; the
+  # password on its input (random, used once and forgotten) creates the login keyring unlocked.
+  mkdir -p "$work/keyring/data" "$work/keyring/runtime"
+  chmod 700 "$work/keyring/runtime"
+  head -c 24 /dev/urandom | base64 | tr -d '\n' | DBUS_SESSION_BUS_ADDRESS="$address" HOME="$work/keyring" \
+    XDG_DATA_HOME="$work/keyring/data" XDG_RUNTIME_DIR="$work/keyring/runtime" \
+    gnome-keyring-daemon --foreground --components=secrets --unlock >"$work/keyring.log" 2>&1 &
+  pids+=($!)
+  deadline=$((SECONDS + 30))
+  until DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --print-reply \
+    --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+    if ! kill -0 "${pids[-1]}" 2>/dev/null || ((SECONDS >= deadline)); then
+      echo "virtual-session.sh: gnome-keyring-daemon did not start:" >&2
+      cat "$work/keyring.log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+fi
 
 # Commands started with & get /dev/null as input unless told otherwise; keep ours for them.
 exec 3<&0

@@ -23,11 +23,12 @@ const STARTUP_TIMEOUT_MS = 60_000;
 // script `make run` and the benchmarks use.
 const VIRTUAL_SESSION = path.resolve(import.meta.dirname, '../../scripts/virtual-session.sh');
 
-// Starts the virtual session and answers its DISPLAY and DBUS_SESSION_BUS_ADDRESS. The script
-// ends its session on SIGTERM, and also when its standard input ends, so a test process that is
-// killed outright leaves no display or bus behind.
-async function startVirtualSession(children) {
-  const session = spawn('bash', [VIRTUAL_SESSION], {stdio: ['pipe', 'pipe', 'inherit']});
+// Starts the virtual session (with a Secret Service keyring on its bus when `keyring`) and answers
+// its DISPLAY and DBUS_SESSION_BUS_ADDRESS. The script ends its session on SIGTERM, and also when
+// its standard input ends, so a test process that is killed outright leaves nothing behind.
+async function startVirtualSession(children, keyring) {
+  const session = spawn('bash', [VIRTUAL_SESSION, ...(keyring ? ['--keyring'] : [])],
+    {stdio: ['pipe', 'pipe', 'inherit']});
   children.push(session);
   const settings = {};
   const timer = AbortSignal.timeout(STARTUP_TIMEOUT_MS);
@@ -68,8 +69,9 @@ async function stopChild(child) {
   }
 }
 
-// Private folders, the display and the bus. `env` is what the program must see.
-export async function startEnvironment() {
+// Private folders, the display and the bus (and a fresh unlocked keyring on it with `keyring`).
+// `env` is what the program must see.
+export async function startEnvironment({keyring = false} = {}) {
   const root = await mkdtemp(path.join(os.tmpdir(), 'velmor-e2e-'));
   const folders = {};
   for (const name of ['home', 'data', 'config', 'cache', 'runtime', 'empty-data', 'empty-config']) {
@@ -83,7 +85,7 @@ export async function startEnvironment() {
     await rm(root, {recursive: true, force: true});
   };
   try {
-    const {display, busAddress} = await startVirtualSession(children);
+    const {display, busAddress} = await startVirtualSession(children, keyring);
 
     const env = {
       PATH: process.env.PATH,
