@@ -1,5 +1,6 @@
-# Velmor: the everyday commands. `make run` builds and starts the program; `make test` runs every suite.
-.PHONY: deps build run test bench package install format clean
+# Velmor: the everyday commands. `make run` builds and starts the program; `make test` runs every suite
+# (the lint checks and the fuzz targets' regression run included).
+.PHONY: deps build run test lint fuzz bench package install format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -13,6 +14,14 @@ run: build
 
 test: deps
 	@bash scripts/run-tests.sh
+
+# The formatting, clang-tidy, ESLint and TypeScript checks; `make test` runs them too.
+lint: deps
+	@bash scripts/lint.sh
+
+# Each fuzz target searches for FUZZ_SECONDS (default 60) seconds.
+fuzz: deps
+	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) bash scripts/run-fuzz.sh search
 
 bench: build
 	@bash scripts/run-bench.sh

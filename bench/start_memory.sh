@@ -8,6 +8,10 @@
 # program built elsewhere; by default the default preset's build is made and used).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Everything runs inside one virtual session (display and private bus) that ends with this script.
+if [[ -z "${VELMOR_VIRTUAL_SESSION:-}" ]]; then
+  exec bash "$root/scripts/virtual-session.sh" -- bash "${BASH_SOURCE[0]}" "$@"
+fi
 runs="${RUNS:-7}"
 idle="${IDLE_SECONDS:-5}"
 bare_build="$root/build/bare_webview"
@@ -24,31 +28,14 @@ bare="$bare_build/bare_webview"
 probe="$bare_build/paint_probe"
 
 work="$(mktemp -d)"
-pids=()
 cleanup() {
   # Subshells of command substitutions run this trap too; only the script itself cleans up.
   [[ $BASHPID == "$$" ]] || return 0
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-until [[ -s "$work/display" ]]; do sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=$work</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
-pids+=($!)
-until [[ -s "$work/bus" ]]; do sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 export NO_AT_BRIDGE=1
 
 # The process and all its descendants, by parent links in /proc.

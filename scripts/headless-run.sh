@@ -4,9 +4,17 @@
 # Ctrl-C; with CI=true or VELMOR_SCREENSHOT_ONLY=1 it ends after the screenshot.
 # Usage: headless-run.sh <program> [arguments...]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/.." && pwd)"
 program="$1"
 shift
+
+# Run inside a virtual session (display and private bus), which ends when this script does.
+if [[ -z "${VELMOR_VIRTUAL_SESSION:-}" ]]; then
+  exec bash "$here/virtual-session.sh" -- bash "${BASH_SOURCE[0]}" "$program" "$@"
+fi
+display="$DISPLAY"
+
 screenshot="$root/build/screenshot-main.png"
 work="$(mktemp -d)"
 pids=()
@@ -25,38 +33,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Waits up to $2 seconds for file $1 to hold a line.
-wait_for_line() {
-  local deadline=$((SECONDS + $2))
-  until [[ -s "$1" ]] && grep -q . "$1"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for_line "$work/display" 30 || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-# A bus of our own without service activation, so nothing of the desktop starts by accident.
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
-pids+=($!)
-wait_for_line "$work/bus" 30 || { echo "dbus-daemon did not start"; exit 1; }
-bus="$(head -n1 "$work/bus")"
 echo "Virtual display $display and a private session bus are running; starting $(basename "$program")."
 
-DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$bus" NO_AT_BRIDGE=1 "$program" "$@" &
+NO_AT_BRIDGE=1 "$program" "$@" &
 app=$!
 pids+=("$app")
 

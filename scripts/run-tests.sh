@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: unit and integration tests under AddressSanitizer and UBSan,
-# the interface's component tests, the end-to-end tests against the real program, and the Debian
-# package built from a release build.
+# each fuzz target once over its seed corpus, the lint checks, the interface's component tests,
+# the end-to-end tests against the real program, and the Debian package built from a release build.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,12 +22,18 @@ else
   echo "native build (asan) failed"; status=1
 fi
 
+step "fuzz targets over their seed corpora"
+bash "$root/scripts/run-fuzz.sh" regress "$results/fuzz.xml" || status=1
+
 step "program build"
 if cmake --preset default >/dev/null && cmake --build --preset default; then
   built=1
 else
   echo "program build failed"; status=1; built=0
 fi
+
+step "lint"
+bash "$root/scripts/lint.sh" "$results/lint.xml" || status=1
 
 if [[ -f ui/package.json ]]; then
   step "interface tests"

@@ -203,11 +203,20 @@ describe('bridge', () => {
 
     it('closes itself through plugin:window|close, and can then be created again', async () => {
       await session.driver.switchTo().window(aboutHandle);
-      const closing = session.driver.executeScript(
-        'window.__bridge.invoke("plugin:window|close", {label: window.__bridge.label}); return true');
-      await closing;
+      // A window that closes while the driver still waits for a script's result loses that
+      // result, so the page only arms its close here; the test pulls the trigger from the main
+      // window once the driver has the answer (both pages share the origin's storage).
+      assert.equal(await session.driver.executeScript(`
+        const timer = setInterval(() => {
+          if (localStorage.getItem('close-about') === null) return;
+          clearInterval(timer);
+          window.__bridge.invoke('plugin:window|close', {label: window.__bridge.label});
+        }, 20);
+        return true`), true);
       await session.driver.switchTo().window(mainHandle);
+      await session.driver.executeScript('localStorage.setItem("close-about", "now")');
       await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 1, 30_000);
+      await session.driver.executeScript('localStorage.removeItem("close-about")');
       const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
       assert.deepEqual(windows, {ok: true, value: ['main']});
       assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'created'});

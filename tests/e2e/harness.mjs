@@ -3,10 +3,11 @@
 // the real program. Everything started here is stopped and removed by `stop()`.
 import {spawn} from 'node:child_process';
 import {once} from 'node:events';
-import {mkdtemp, mkdir, rm, writeFile, chmod} from 'node:fs/promises';
+import {mkdtemp, mkdir, rm, chmod} from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import {setTimeout as delay} from 'node:timers/promises';
 
 import {WebDriver} from 'selenium-webdriver';
@@ -18,44 +19,37 @@ export const VELMOR_BIN = process.env.VELMOR_BIN ?? path.resolve(
 // Waits are generous: the tests must hold on a loaded two-core machine.
 const STARTUP_TIMEOUT_MS = 60_000;
 
-// A bus that only the test's processes use; no <servicedir>, so nothing is ever activated.
-function busConfig(folder) {
-  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=${folder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-}
+// The virtual display and the private session bus (no service activation) come from the same
+// script `make run` and the benchmarks use.
+const VIRTUAL_SESSION = path.resolve(import.meta.dirname, '../../scripts/virtual-session.sh');
 
-// The first line a child writes on `stream`.
-async function firstLine(stream, what, child) {
-  let text = '';
+// Starts the virtual session (with a Secret Service keyring on its bus when `keyring`) and answers
+// its DISPLAY and DBUS_SESSION_BUS_ADDRESS. The script ends its session on SIGTERM, and also when
+// its standard input ends, so a test process that is killed outright leaves nothing behind.
+async function startVirtualSession(children, keyring) {
+  const session = spawn('bash', [VIRTUAL_SESSION, ...(keyring ? ['--keyring'] : [])],
+    {stdio: ['pipe', 'pipe', 'inherit']});
+  children.push(session);
+  const settings = {};
   const timer = AbortSignal.timeout(STARTUP_TIMEOUT_MS);
-  return new Promise((resolve, reject) => {
-    const fail = (reason) => reject(new Error(`${what}: ${reason}`));
-    timer.addEventListener('abort', () => fail('no answer in time'));
-    child.once('exit', (code) => fail(`exited with ${code} before it was ready`));
-    stream.on('data', (chunk) => {
-      text += chunk.toString();
-      const end = text.indexOf('\n');
-      if (end >= 0) resolve(text.slice(0, end).trim());
+  await new Promise((resolve, reject) => {
+    const fail = (reason) => reject(new Error(`virtual session: ${reason}`));
+    timer.addEventListener('abort', () => fail('not ready in time'));
+    session.once('exit', (code) => fail(`exited with ${code} before it was ready`));
+    readline.createInterface({input: session.stdout}).on('line', (line) => {
+      if (line === 'ready') resolve(undefined);
+      const at = line.indexOf('=');
+      if (at > 0) settings[line.slice(0, at)] = line.slice(at + 1);
     });
   });
+  return {display: settings.DISPLAY, busAddress: settings.DBUS_SESSION_BUS_ADDRESS};
 }
 
 async function freeLoopbackPort() {
   const server = net.createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
-  const {port} = server.address();
+  const {port} = /** @type {net.AddressInfo} */ (server.address());
   server.close();
   await once(server, 'close');
   return port;
@@ -75,11 +69,12 @@ async function stopChild(child) {
   }
 }
 
-// Private folders, the display and the bus. `env` is what the program must see.
-export async function startEnvironment() {
+// Private folders, the display and the bus (and a fresh unlocked keyring on it with `keyring`).
+// `env` is what the program must see.
+export async function startEnvironment({keyring = false} = {}) {
   const root = await mkdtemp(path.join(os.tmpdir(), 'velmor-e2e-'));
   const folders = {};
-  for (const name of ['home', 'data', 'config', 'cache', 'runtime', 'bus', 'empty-data', 'empty-config']) {
+  for (const name of ['home', 'data', 'config', 'cache', 'runtime', 'empty-data', 'empty-config']) {
     folders[name] = path.join(root, name);
     await mkdir(folders[name], {recursive: true});
   }
@@ -90,17 +85,7 @@ export async function startEnvironment() {
     await rm(root, {recursive: true, force: true});
   };
   try {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
-    children.push(xvfb);
-    const display = `:${await firstLine(xvfb.stdio[3], 'Xvfb', xvfb)}`;
-
-    const configFile = path.join(root, 'bus.conf');
-    await writeFile(configFile, busConfig(folders.bus));
-    const bus = spawn('dbus-daemon', [`--config-file=${configFile}`, '--nofork', '--print-address=1'],
-      {stdio: ['ignore', 'pipe', 'ignore']});
-    children.push(bus);
-    const busAddress = await firstLine(bus.stdout, 'dbus-daemon', bus);
+    const {display, busAddress} = await startVirtualSession(children, keyring);
 
     const env = {
       PATH: process.env.PATH,
@@ -126,7 +111,9 @@ export async function startEnvironment() {
   }
 }
 
-// The environment plus WebKitWebDriver and one session driving the program.
+// The environment plus WebKitWebDriver and one session driving the program; `environment` is one
+// made by `startEnvironment()` (a fresh one by default).
+/** @param {{binary?: string, environment?: Awaited<ReturnType<typeof startEnvironment>>}} [options] */
 export async function startSession({binary = VELMOR_BIN, environment} = {}) {
   const world = environment ?? await startEnvironment();
   try {

@@ -149,9 +149,10 @@ export async function startTrayHost(world, {host = true} = {}) {
 // A notification server on the world's bus (one that reads body markup, as desktops do); `next`
 // waits for the next notification that `wants` accepts.
 export async function startNotificationServer(world) {
-  const {child, feed} = startPeer(world, FAKE_NOTIFICATIONS, 'notification server');
+  const {feed} = startPeer(world, FAKE_NOTIFICATIONS, 'notification server');
   await feed.take((line) => line === 'ready', 'the server to be ready');
   return {
+    /** @param {(notification: any) => boolean} [wants] */
     async next(wants = () => true, timeoutMs = PATIENCE_MS) {
       const line = await feed.take((text) => {
         const value = parsed(text);

@@ -114,12 +114,16 @@ describe('main window frame', () => {
     async function closeWithButton() {
       await driver.switchTo().window(aboutHandle);
       const close = await waitVisible(driver, byText('button', 'Close'));
-      // The window may be gone before the driver has finished the click.
-      await close.click().catch((error) => {
-        if (error.name !== 'NoSuchWindowError') throw error;
-      });
+      // The window may be gone before the driver has finished the click, and then the click
+      // reports whatever the driver made of its vanished window; what counts is that it closed.
+      let clickError = null;
+      await close.click().catch((error) => { clickError = error; });
       await driver.switchTo().window(mainHandle);
-      await waitForHandles(1);
+      try {
+        await waitForHandles(1);
+      } catch (error) {
+        throw clickError ?? error;
+      }
       assert.deepEqual(await command(driver, 'plugin:window|get_all_windows'), ['main']);
     }
 

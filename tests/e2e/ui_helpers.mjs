@@ -7,7 +7,7 @@ import path from 'node:path';
 import {setTimeout as delay} from 'node:timers/promises';
 import {promisify} from 'node:util';
 
-import {By, Key, until} from 'selenium-webdriver';
+import {By, Key} from 'selenium-webdriver';
 
 import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
 
@@ -198,7 +198,9 @@ export async function startReusableWorld() {
     // what is left of this run is ended by its process ids. A new start while the old program
     // still holds its single-instance lock would only hand over to it and end, so the next run
     // waits until the old one is completely gone.
-    for (const [signal, patienceMs] of [['SIGTERM', WAIT_MS], ['SIGKILL', WAIT_MS]]) {
+    /** @type {Array<[NodeJS.Signals, number]>} */
+    const rounds = [['SIGTERM', WAIT_MS], ['SIGKILL', WAIT_MS]];
+    for (const [signal, patienceMs] of rounds) {
       let left = await processesWithHome(world.folders.home);
       for (const pid of left) {
         try {

@@ -8,28 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 
 namespace velmor::fakes {
 namespace {
 
 // Generous: the daemon starts in milliseconds, but test machines may be heavily loaded.
 constexpr auto start_timeout = std::chrono::seconds(30);
-
-std::string bus_config(const std::string& folder) {
-    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n"
-           "  <type>session</type>\n"
-           "  <listen>unix:dir=" + folder + "</listen>\n"
-           "  <auth>EXTERNAL</auth>\n"
-           "  <policy context=\"default\">\n"
-           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-           "    <allow eavesdrop=\"true\"/>\n"
-           "    <allow own=\"*\"/>\n"
-           "  </policy>\n"
-           "</busconfig>\n";
-}
 
 // Reads the daemon's first line (its address) from `fd`, waiting at most `start_timeout`.
 std::expected<std::string, std::string> read_address(int fd) {
@@ -72,17 +56,18 @@ std::expected<std::unique_ptr<PrivateBus>, std::string> PrivateBus::start() {
     const std::string folder = made;
     g_free(made);
 
-    const std::string config_path = folder + "/bus.conf";
-    std::ofstream(config_path) << bus_config(folder);
-    const std::string config_argument = "--config-file=" + config_path;
-    const gchar* argv[] = {"dbus-daemon", config_argument.c_str(), "--nofork", "--nopidfile",
-                           "--print-address=1", nullptr};
+    // The configuration is shared with the virtual session; the socket goes into our own folder.
+    const std::string config_argument = std::string("--config-file=") + VELMOR_SESSION_BUS_CONFIG;
+    const std::string address_argument = "--address=unix:dir=" + folder;
+    const gchar* argv[] = {"dbus-daemon", config_argument.c_str(), address_argument.c_str(),
+                           "--nofork",    "--nopidfile",           "--print-address=1",
+                           nullptr};
     GPid pid = 0;
     gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH |
-                                                           G_SPAWN_DO_NOT_REAP_CHILD),
-                                  nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(
+            nullptr, const_cast<gchar**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, &pid, nullptr, &out, nullptr, &error)) {
         std::string text = error->message;
         g_error_free(error);
         remove_folder(folder);

@@ -11,7 +11,7 @@
 namespace velmor::fakes {
 
 class PrivateBus {
-public:
+  public:
     // Starts the daemon and waits until it has told its address.
     static std::expected<std::unique_ptr<PrivateBus>, std::string> start();
     // Stops the daemon and removes its folder.
@@ -22,7 +22,7 @@ public:
     // The address clients connect to (what DBUS_SESSION_BUS_ADDRESS takes).
     const std::string& address() const { return address_; }
 
-private:
+  private:
     PrivateBus(std::string folder, pid_t daemon) : folder_(std::move(folder)), daemon_(daemon) {}
 
     std::string folder_;
