@@ -3,8 +3,6 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "db/connection.hpp"
@@ -13,6 +11,7 @@
 #include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
+#include "shell/fatal_start.hpp"
 #include "user/user_state.hpp"
 
 namespace velmor::lib {
@@ -65,10 +64,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto scheduler = scheduler::start_scheduler(*db, notifications->notifier(),
                                                 reminder_timing_from_environment());
     if (!scheduler) {
-        // A reminder thread that cannot start is fatal at once, like every start-up failure.
-        std::fprintf(stderr, "%s\n", scheduler.error().c_str());
-        std::fflush(stderr);
-        std::_Exit(101);
+        // A reminder thread that cannot start ends the start at once, with its own text.
+        shell::fatal_start(app, scheduler.error());
     }
     states.manage(std::make_shared<scheduler::SchedulerHandle>(std::move(*scheduler)));
 

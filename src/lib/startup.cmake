@@ -4,4 +4,5 @@ add_library(velmor_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/setup.cpp)
 target_include_directories(velmor_startup PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(velmor_startup PUBLIC
-  velmor_shell velmor_db velmor_user velmor_scheduler velmor_notifier velmor_tray_handlers)
+  velmor_shell velmor_db velmor_user velmor_scheduler velmor_notifier velmor_tray_handlers
+  velmor_version)

@@ -1,7 +1,7 @@
 // Answers to the page travel as JSON text (the bridge parses it) or as the error text.
 #include "shell/gtk/page_reply.hpp"
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace velmor::shell::gtk {
 
@@ -17,7 +17,7 @@ struct Answer {
 gboolean deliver(gpointer data) {
     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
     if (answer->ok) {
-        auto value = GObjectPtr<JSCValue>::adopt(
+        auto value = common::ObjectPtr<JSCValue>(
             jsc_value_new_string(answer->context, answer->text.c_str()));
         webkit_script_message_reply_return_value(answer->reply, value.get());
     } else {
