@@ -13,7 +13,6 @@ namespace {
 
 using common::decode_utf8_at;
 using common::find_utf8_error;
-using common::utf8_error_text;
 using common::Utf8Step;
 
 constexpr std::string_view word_query_prefix =

@@ -26,7 +26,7 @@ namespace {
 
 // 32 characters; the system shows the first 15.
 constexpr const char* context_thread_name = "velmor-generated-context-creator";
-constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+constexpr std::size_t context_thread_stack = std::size_t{8} * 1024 * 1024;
 
 // The context, assembled on its own thread with an 8 MiB stack while this thread waits.
 shell::ShellContext assemble_context() {

@@ -40,6 +40,7 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     // GTK takes its own options out of a copy; the program keeps its full command line.
     std::vector<std::string> gtk_arguments = arguments;
     std::vector<char*> argv;
+    argv.reserve(gtk_arguments.size() + 1);
     for (auto& argument : gtk_arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(gtk_arguments.size());

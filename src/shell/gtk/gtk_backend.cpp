@@ -198,6 +198,7 @@ std::expected<void, std::string> GtkBackend::close_window(const std::string& lab
 std::vector<std::string> GtkBackend::window_labels() {
     assert(on_interface_thread());
     std::vector<std::string> labels;
+    labels.reserve(windows_.size());
     for (const auto& window : windows_) labels.push_back(window->label);
     return labels;
 }

@@ -452,8 +452,8 @@ class Gate {
     bool open_ = false;
 };
 
-CommandRow greeting_row(RunsOn runs_on, std::shared_ptr<Gate> gate,
-                        std::shared_ptr<std::thread::id> body_thread) {
+CommandRow greeting_row(RunsOn runs_on, const std::shared_ptr<Gate>& gate,
+                        const std::shared_ptr<std::thread::id>& body_thread) {
     return command_row(
         "greet", runs_on, state_keys("greeting"), argument_keys("name", "times"),
         [gate, body_thread](const Greeting& greeting, const std::string& name,
