@@ -1,15 +1,13 @@
 """The layering check on small source trees: what it accepts and each fault it reports."""
 
-import importlib.util
 import pathlib
 import sys
 import tempfile
 import unittest
 
-SCRIPT = pathlib.Path(sys.argv.pop(1)) if len(sys.argv) > 1 else None
-spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# The script under test is named on the command line; it is imported from its own folder.
+sys.path.insert(0, str(pathlib.Path(sys.argv.pop(1)).resolve().parent))
+import check_layers  # noqa: E402
 
 
 def tree(root, files):
