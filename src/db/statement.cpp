@@ -8,10 +8,8 @@
 namespace velmor::db {
 namespace {
 
-using common::decode_utf8_at;
 using common::find_utf8_error;
 using common::utf8_error_text;
-using common::Utf8Step;
 
 const char* storage_class_name(int type) {
     switch (type) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/glib_ptr.hpp"
 #include "common/utf8.hpp"
 
 namespace velmor::db {
@@ -12,7 +13,6 @@ namespace {
 
 using common::decode_utf8_at;
 using common::find_utf8_error;
-using common::utf8_error_text;
 using common::Utf8Step;
 
 constexpr std::string_view word_query_prefix =
@@ -21,10 +21,6 @@ constexpr std::string_view word_query_prefix =
     "WHERE topic = (SELECT topic FROM topics WHERE id = ?1)\n"
     "AND word LIKE '%' || ?2 || '%'\n"
     "ORDER BY ";
-
-struct GFree {
-    void operator()(gchar* text) const { g_free(text); }
-};
 
 // The code points of the Unicode White_Space property.
 bool is_unicode_white_space(char32_t code_point) {
@@ -51,7 +47,7 @@ bool sorts_descending(std::string_view direction) {
     if (direction.find('\0') != std::string_view::npos || find_utf8_error(direction)) {
         return false;
     }
-    const std::unique_ptr<gchar, GFree> lowered(
+    const common::CharPtr lowered(
         g_utf8_strdown(direction.data(), static_cast<gssize>(direction.size())));
     return lowered != nullptr && std::string_view(lowered.get()) == "desc";
 }

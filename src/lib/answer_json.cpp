@@ -114,13 +114,11 @@ std::size_t json_string_size(std::string_view text) {
         if (c == '"' || c == '\\') {
             size += 2;
             ++i;
-        } else if (c < 0x20) {
-            size += 6;
-            ++i;
-        } else if (auto length = common::utf8_char_length(text, i); length != 0) {
+        } else if (auto length = c < 0x20 ? 0 : common::utf8_char_length(text, i); length != 0) {
             size += length;
             i += length;
         } else {
+            // A control character, or a byte outside valid UTF-8: both are written as \uXXXX.
             size += 6;
             ++i;
         }

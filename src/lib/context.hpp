@@ -7,11 +7,12 @@
 
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
+#include "velmor/version.hpp"
 
 namespace velmor::lib {
 
 inline constexpr const char* product_name = "velmor";
-inline constexpr const char* product_version = "0.3.2";
+inline constexpr const char* product_version = program_version;
 inline constexpr const char* app_identifier = "com.velmor.app";
 
 // Any thread; called once, on the context thread. Touches no file. Fails only when one of its

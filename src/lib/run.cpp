@@ -15,6 +15,7 @@
 #include "platform/notifier/notification_component.hpp"
 #include "platform/single_instance/single_instance_component.hpp"
 #include "shell/builder.hpp"
+#include "shell/fatal_start.hpp"
 #include "shell/gtk/application.hpp"
 #include "shell/sized_thread.hpp"
 #include "shell/url_opener.hpp"
@@ -25,13 +26,7 @@ namespace {
 
 // 32 characters; the system shows the first 15.
 constexpr const char* context_thread_name = "velmor-generated-context-creator";
-constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
-
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    std::exit(101);
-}
+constexpr std::size_t context_thread_stack = std::size_t{8} * 1024 * 1024;
 
 // The context, assembled on its own thread with an 8 MiB stack while this thread waits.
 shell::ShellContext assemble_context() {
@@ -48,8 +43,8 @@ shell::ShellContext assemble_context() {
             std::fprintf(stderr, "%s\n", error.what());
         }
     });
-    if (!ran) fail("unable to create thread with 8MiB stack: " + ran.error());
-    if (!context) fail("the generated context failed during its creation");
+    if (!ran) shell::fatal_start("unable to create thread with 8MiB stack: " + ran.error());
+    if (!context) shell::fatal_start("the generated context failed during its creation");
     return std::move(*context);
 }
 
@@ -74,7 +69,7 @@ void run(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     auto app =
         shell::gtk::build_application(std::move(builder), std::move(context), std::move(arguments));
-    if (!app) fail("error while running application: " + app.error());
+    if (!app) shell::fatal_start("error while running application: " + app.error());
     (*app)->run();
 }
 

@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "db/connection.hpp"
@@ -21,19 +19,11 @@
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
 #include "user/token_store.hpp"
+#include "shell/fatal_start.hpp"
 #include "user/user_state.hpp"
 
 namespace velmor::lib {
 
-namespace {
-
-[[noreturn]] void fatal_start(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    std::_Exit(101);
-}
-
-}  // namespace
 
 std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
                                                                std::string_view identifier) {
@@ -137,7 +127,7 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto user = std::make_shared<user::UserState>();
     states.manage(user);
     auto client = api::create_api_client();
-    if (!client) fatal_start("the HTTP client failed to build: " + client.error());
+    if (!client) shell::fatal_start(app, client.error());
     states.manage(std::make_shared<api::ApiClient>(*client));
     states.manage(std::make_shared<user::TokenStore>(user::TokenStore::on_platform()));
     auto pending = std::make_shared<commands::PendingUpdate>();
@@ -150,10 +140,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto scheduler = scheduler::start_scheduler(*db, notifications->notifier(),
                                                 reminder_timing_from_environment());
     if (!scheduler) {
-        // A reminder thread that cannot start is fatal at once, like every start-up failure.
-        std::fprintf(stderr, "%s\n", scheduler.error().c_str());
-        std::fflush(stderr);
-        std::_Exit(101);
+        // A reminder thread that cannot start ends the start at once, with its own text.
+        shell::fatal_start(app, scheduler.error());
     }
     states.manage(std::make_shared<scheduler::SchedulerHandle>(std::move(*scheduler)));
 

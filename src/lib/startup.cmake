@@ -7,4 +7,4 @@ add_library(velmor_startup STATIC
 target_include_directories(velmor_startup PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(velmor_startup PUBLIC
   velmor_shell velmor_db velmor_user velmor_scheduler velmor_notifier velmor_tray_handlers
-  velmor_api velmor_commands velmor_current_user velmor_token_store)
+  velmor_api velmor_commands velmor_current_user velmor_token_store velmor_version)

@@ -64,8 +64,10 @@ void remind(WakeChannel& channel, db::DbState& db, platform::Notifier& notifier,
             if (!lock) return;
             auto picked = db::db_pick_random_word(**lock);
             // A failed pick (its text dropped) or no word of an active topic: a full new wait.
-            if (!picked || !picked->has_value()) continue;
-            word = std::move(**picked);
+            if (!picked) continue;
+            std::optional<db::Word>& found = *picked;
+            if (!found) continue;
+            word = std::move(*found);
         }
         {
             auto lock = db.lock();
@@ -93,8 +95,10 @@ std::optional<Clock::time_point> wait_deadline(std::int64_t interval_minutes,
     return Clock::time_point(Clock::duration(end));
 }
 
-void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<db::DbState> db,
-                   std::shared_ptr<platform::Notifier> notifier, SchedulerTiming timing) noexcept {
+void run_scheduler(const std::shared_ptr<WakeChannel>& channel,
+                   const std::shared_ptr<db::DbState>& db,
+                   const std::shared_ptr<platform::Notifier>& notifier,
+                   SchedulerTiming timing) noexcept {
     ReceiverCloser closer(*channel);
     try {
         remind(*channel, *db, *notifier, timing);

@@ -35,8 +35,10 @@ std::expected<SchedulerHandle, std::string> start_scheduler(
 // The body of the reminder thread; returns when the channel closes, when the lock of `db` is
 // poisoned, or on an unexpected failure. On return the channel's receiver is closed, so later
 // wake-ups report that the thread has ended.
-void run_scheduler(std::shared_ptr<WakeChannel> channel, std::shared_ptr<db::DbState> db,
-                   std::shared_ptr<platform::Notifier> notifier, SchedulerTiming timing) noexcept;
+void run_scheduler(const std::shared_ptr<WakeChannel>& channel,
+                   const std::shared_ptr<db::DbState>& db,
+                   const std::shared_ptr<platform::Notifier>& notifier,
+                   SchedulerTiming timing) noexcept;
 
 // Any thread. When a wait of `interval_minutes` begun at `now` ends: values below 1 count as one
 // minute; none when the end lies beyond what the clock can represent (then only a wake-up ends it).

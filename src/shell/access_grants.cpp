@@ -3,10 +3,9 @@
 #include "shell/access_grants.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "shell/access_grants_table.hpp"
+#include "shell/fatal_start.hpp"
 
 namespace velmor::shell {
 namespace {
@@ -65,8 +64,7 @@ const AccessGrantTable& access_grant_table() {
         if (!built) {
             // Unreachable with the program's constant patterns (checked at compile time); should
             // it happen, it is a failure in assembling the start-up context, which ends the start.
-            std::fprintf(stderr, "failed to build the access grants: %s\n", built.error().c_str());
-            std::_Exit(101);
+            fatal_start("failed to build the access grants: " + built.error());
         }
         return std::move(*built);
     }();

@@ -6,10 +6,9 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/component.hpp"
 #include "shell/state_registry.hpp"
@@ -30,7 +29,7 @@ struct FocusProof {
 
 // Window operations by label, event delivery and the exit request, as a backend provides them.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Any thread. Runs `work` on the interface thread, later; never waits for it.
@@ -75,10 +74,17 @@ struct AppCore {
     TaskPool tasks{2};
     Backend* backend = nullptr;  // owned by the shell, lives until the process ends
     std::vector<std::unique_ptr<Component>> components;  // in the order they were added
+    // The components whose initialise ran (set by the build); these are shut down at the end.
+    std::size_t initialised_components = 0;
 };
 
+// Interface thread, when the process is about to end: shuts the initialised components down in
+// reverse order (the single-instance lock and socket among them) and drops every shared state
+// (the tray item among them). Each happens once, however often this is called.
+void release_for_exit(AppCore& core);
+
 class AppHandle {
-public:
+  public:
     explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
     const std::string& identifier() const { return core_->identifier; }
@@ -87,6 +93,8 @@ public:
     // Any thread. Starts `task` on a worker thread; its handle is dropped.
     void spawn(std::function<void()> task) const { core_->tasks.spawn(std::move(task)); }
     Backend& backend() const { return *core_->backend; }
+    // Interface thread only. See release_for_exit.
+    void release_for_exit() const { shell::release_for_exit(*core_); }
 
     // The added component of type T, or null. Any thread (the list is fixed after the build).
     template <typename T>
@@ -97,7 +105,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     std::shared_ptr<AppCore> core_;
 };
 

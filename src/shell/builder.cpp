@@ -1,6 +1,8 @@
 // Starting and stopping the platform components in their fixed order.
 #include "shell/builder.hpp"
 
+#include <utility>
+
 namespace velmor::shell {
 
 ComponentStart initialise_components(const AppHandle& app, AppCore& core) {
@@ -10,6 +12,7 @@ ComponentStart initialise_components(const AppHandle& app, AppCore& core) {
         // A component that failed or handed over still gets its shut_down, so it can release
         // what it took before it decided.
         ++start.initialised;
+        core.initialised_components = start.initialised;
         if (!outcome || *outcome == ComponentOutcome::exit_now) {
             start.outcome = std::move(outcome);
             return start;
@@ -20,6 +23,12 @@ ComponentStart initialise_components(const AppHandle& app, AppCore& core) {
 
 void shut_down_components(AppCore& core, std::size_t initialised) {
     for (std::size_t i = initialised; i > 0; --i) core.components[i - 1]->shut_down();
+}
+
+void release_for_exit(AppCore& core) {
+    const std::size_t initialised = std::exchange(core.initialised_components, 0);
+    shut_down_components(core, initialised);
+    core.states.clear();
 }
 
 }  // namespace velmor::shell

@@ -6,14 +6,13 @@
 #include <array>
 #include <memory>
 
+#include "common/glib_ptr.hpp"
+
 namespace velmor::shell {
 
 namespace {
 
-struct UriUnref {
-    void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
+using common::UriPtr;
 
 UriPtr parse(std::string_view text) {
     return UriPtr(g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_ENCODED, nullptr));

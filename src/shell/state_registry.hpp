@@ -12,7 +12,7 @@
 namespace velmor::shell {
 
 class StateRegistry {
-public:
+  public:
     // Any thread. Registers `value` under its type; a second registration of a type is refused
     // (returns false) and leaves the first value in place.
     template <typename T>
@@ -30,13 +30,23 @@ public:
         return std::static_pointer_cast<T>(found->second);
     }
 
+    // Any thread. Drops every registered value; a value still used elsewhere lives on there.
+    void clear() {
+        std::unordered_map<std::type_index, std::shared_ptr<void>> values;
+        {
+            std::unique_lock guard(mutex_);
+            values.swap(values_);
+        }
+        // The values go here, outside the lock, so a destructor may use the registry.
+    }
+
     // The refusal text for a command whose state `key` is not registered.
     static std::string missing_state_text(std::string_view key, std::string_view command) {
         return "state `" + std::string(key) + "` needed by command `" + std::string(command) +
                "` is not registered";
     }
 
-private:
+  private:
     mutable std::shared_mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };

@@ -6,21 +6,15 @@
 #include <cstring>
 #include <memory>
 
+#include "common/glib_ptr.hpp"
+
 namespace velmor::platform {
 namespace {
 
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-struct ObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-struct CapsDeleter {
-    void operator()(GList* caps) const { g_list_free_full(caps, g_free); }
-};
+using common::CharPtr;
+using common::ErrorPtr;
+using common::ObjectPtr;
+using common::TextListPtr;
 
 bool is_utf8(const std::string& text) {
     // With an explicit length g_utf8_validate also refuses embedded NUL bytes, which the C
@@ -29,7 +23,7 @@ bool is_utf8(const std::string& text) {
 }
 
 bool server_reads_markup() {
-    std::unique_ptr<GList, CapsDeleter> caps(notify_get_server_caps());
+    TextListPtr caps(notify_get_server_caps());
     for (GList* cap = caps.get(); cap != nullptr; cap = cap->next) {
         if (std::strcmp(static_cast<const char*>(cap->data), "body-markup") == 0) return true;
     }
@@ -37,8 +31,7 @@ bool server_reads_markup() {
 }
 
 std::string escape_markup(const std::string& text) {
-    std::unique_ptr<gchar, GFreeDeleter> escaped(
-        g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+    CharPtr escaped(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
     return escaped.get();
 }
 
@@ -52,17 +45,16 @@ std::expected<void, std::string> LibnotifyNotifier::show(const std::string& titl
     std::lock_guard guard(showing_);
     const std::string shown_body = server_reads_markup() ? escape_markup(body) : body;
 
-    std::unique_ptr<NotifyNotification, ObjectDeleter> notification(
+    ObjectPtr<NotifyNotification> notification(
         notify_notification_new(title.c_str(), shown_body.c_str(), nullptr));
     notify_notification_set_app_name(notification.get(), identifier_.c_str());
-    notify_notification_set_hint(notification.get(), "suppress-sound",
-                                 g_variant_new_boolean(TRUE));
+    notify_notification_set_hint(notification.get(), "suppress-sound", g_variant_new_boolean(TRUE));
     notify_notification_set_hint(notification.get(), "desktop-entry",
                                  g_variant_new_string(identifier_.c_str()));
 
     GError* raw_error = nullptr;
     const bool shown = notify_notification_show(notification.get(), &raw_error) != FALSE;
-    std::unique_ptr<GError, ErrorDeleter> error(raw_error);
+    ErrorPtr error(raw_error);
     if (shown) return {};
     if (error) return std::unexpected(std::string(error->message));
     return std::unexpected(std::string("the notification server did not show the notification"));

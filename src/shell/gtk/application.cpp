@@ -7,20 +7,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <utility>
 
+#include "shell/fatal_start.hpp"
 #include "shell/gtk/gtk_backend.hpp"
 #include "shell/url_opener.hpp"
 
 namespace velmor::shell::gtk {
 
 namespace {
-
-void write_fatal(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 bool opener_intercepts_links(const std::vector<std::unique_ptr<Component>>& components) {
     return std::any_of(components.begin(), components.end(), [](const auto& component) {
@@ -57,15 +53,15 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     // The components come before the display: a second start hands over and ends even where
     // no display can be opened. They reach the backend only later, through the loop's events.
     auto started = initialise_components(AppHandle(app->core_), *app->core_);
-    app->initialised_components_ = started.initialised;
     if (!started.outcome) {
-        shut_down_components(*app->core_, started.initialised);
+        release_for_exit(*app->core_);
         return std::unexpected(started.outcome.error());
     }
     if (*started.outcome == ComponentOutcome::exit_now) app->finish(0);
 
     // GTK takes its own options out of a copy; the program keeps its full command line.
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(arguments.size());
@@ -75,7 +71,7 @@ std::expected<std::unique_ptr<Application>, std::string> build_application(
     // entry's icon and startup notification finds them.
     g_set_prgname(context.config.identifier.c_str());
     if (!gtk_init_check(&argc, &argv_pointer)) {
-        shut_down_components(*app->core_, app->initialised_components_);
+        release_for_exit(*app->core_);
         return std::unexpected(std::string("cannot open the display"));
     }
     gdk_set_program_class(context.config.identifier.c_str());
@@ -96,9 +92,7 @@ int Application::start(void* data) {
     for (const auto& definition : app->context_.config.windows) {
         if (!definition.create) continue;
         if (auto created = app->backend_->create_window(definition); !created) {
-            write_fatal("Failed to setup app: " + created.error());
-            app->backend_->quit_loop(101);
-            return G_SOURCE_REMOVE;
+            fatal_start(AppHandle(app->core_), "Failed to setup app: " + created.error());
         }
     }
     if (!app->setup_hook_) return G_SOURCE_REMOVE;
@@ -109,14 +103,14 @@ int Application::start(void* data) {
         setup = std::unexpected(std::string(error.what()));
     }
     if (!setup) {
-        write_fatal("Failed to setup app: error encountered during setup hook: " + setup.error());
-        app->backend_->quit_loop(101);
+        fatal_start(AppHandle(app->core_),
+                    "Failed to setup app: error encountered during setup hook: " + setup.error());
     }
     return G_SOURCE_REMOVE;
 }
 
 void Application::finish(int code) {
-    shut_down_components(*core_, initialised_components_);
+    shut_down_components(*core_, std::exchange(core_->initialised_components, 0));
     std::fflush(nullptr);
     // Worker tasks and the reminder thread end with the process; nothing waits for them.
     _exit(code);

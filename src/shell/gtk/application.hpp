@@ -41,7 +41,6 @@ class Application {
     ShellContext context_;
     SetupHook setup_hook_;
     std::unique_ptr<GtkBackend> backend_;
-    std::size_t initialised_components_ = 0;
 };
 
 // Interface thread: the process's main thread. Initialises the components in the order they were

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/glib_ptr.hpp"
 #include "shell/embedded_origin.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
 
 namespace velmor::shell::gtk {
 
@@ -45,9 +45,9 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
         bytes_start, size,
         [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
         body.release());
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    auto stream = common::ObjectPtr<GInputStream>(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+    auto response = common::ObjectPtr<WebKitURISchemeResponse>(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), found->content_type.c_str());

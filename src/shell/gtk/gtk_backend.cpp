@@ -43,9 +43,9 @@ std::string user_folder(const char* base, const std::string& identifier, const c
 }
 
 // The raw RGBA image as a pixbuf over the constant data itself: nothing is decoded or copied.
-GObjectPtr<GdkPixbuf> icon_pixbuf(std::span<const std::uint8_t> rgba) {
+common::ObjectPtr<GdkPixbuf> icon_pixbuf(std::span<const std::uint8_t> rgba) {
     if (rgba.size() != icon_side * icon_side * 4) return {};
-    return GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB,
+    return common::ObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB,
                                                                  TRUE, 8, icon_side, icon_side,
                                                                  icon_side * 4, nullptr, nullptr));
 }
@@ -91,7 +91,7 @@ struct GtkBackend::WebWindow {
     std::string label;
     GtkWidget* toplevel = nullptr;  // owned by GTK's list of toplevels until destroyed
     WebKitWebView* view = nullptr;  // child of `toplevel`
-    GObjectPtr<WebKitUserContentManager> content;
+    common::ObjectPtr<WebKitUserContentManager> content;
 };
 
 GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
@@ -108,10 +108,10 @@ GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& contex
         user_folder(g_get_user_data_dir(), identity_.identifier, "webview");
     const std::string cache_dir =
         user_folder(g_get_user_cache_dir(), identity_.identifier, "webview");
-    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+    auto data_manager = common::ObjectPtr<WebKitWebsiteDataManager>(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr));
-    web_context_ = GObjectPtr<WebKitWebContext>::adopt(
+    web_context_ = common::ObjectPtr<WebKitWebContext>(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     // The pages come from memory; a cache would only cost memory.
     webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -267,6 +267,7 @@ std::expected<void, std::string> GtkBackend::close_window(const std::string& lab
 std::vector<std::string> GtkBackend::window_labels() {
     assert(on_interface_thread());
     std::vector<std::string> labels;
+    labels.reserve(windows_.size());
     for (const auto& window : windows_) labels.push_back(window->label);
     return labels;
 }
@@ -320,7 +321,7 @@ void GtkBackend::forget(GtkWidget* toplevel) {
 }
 
 WebKitUserContentManager* GtkBackend::make_content_manager(WebWindow& window) {
-    window.content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    window.content = common::ObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     auto* content = window.content.get();
     nlohmann::json config{{"label", window.label},
                           {"channel", bridge_channel},
@@ -357,7 +358,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     window->label = definition.label;
     auto* content = make_content_manager(*window);
 
-    auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+    auto settings = common::ObjectPtr<WebKitSettings>(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(),
                                                 definition.devtools.value_or(false));
     webkit_settings_set_enable_javascript(settings.get(), !definition.javascript_disabled);

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/glib_ptr.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 #include "shell/call_router.hpp"
 #include "shell/context.hpp"
 #include "shell/event_bus.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
 
 namespace velmor::shell::gtk {
 
@@ -94,8 +94,8 @@ class GtkBackend final : public Backend {
     WindowEventHandler window_event_handler_;
     EventBus events_;
     std::unique_ptr<CallRouter> router_;
-    GObjectPtr<WebKitWebContext> web_context_;
-    GObjectPtr<GdkPixbuf> icon_;
+    common::ObjectPtr<WebKitWebContext> web_context_;
+    common::ObjectPtr<GdkPixbuf> icon_;
     std::vector<std::unique_ptr<WebWindow>> windows_;  // in the order they were created
     std::optional<int> exit_code_;
 };

@@ -1,7 +1,7 @@
 // Answers to the page travel as JSON text (the bridge parses it) or as the error text.
 #include "shell/gtk/page_reply.hpp"
 
-#include "shell/gtk/gobject_ptr.hpp"
+#include "common/glib_ptr.hpp"
 
 namespace velmor::shell::gtk {
 
@@ -15,9 +15,9 @@ struct Answer {
 };
 
 // A page string made from the text's bytes and length: a NUL inside stays part of it.
-GObjectPtr<JSCValue> page_string(JSCContext* context, const std::string& text) {
+common::ObjectPtr<JSCValue> page_string(JSCContext* context, const std::string& text) {
     GBytes* bytes = g_bytes_new(text.data(), text.size());
-    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context, bytes));
+    common::ObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes));
     g_bytes_unref(bytes);
     return value;
 }
@@ -30,7 +30,7 @@ gboolean deliver(gpointer data) {
     } else {
         // WebKit's error reply takes a C string, which would end the text at its first NUL; the
         // bridge script turns this object into the rejection with the whole text.
-        auto failure = GObjectPtr<JSCValue>::adopt(jsc_value_new_object(answer->context, nullptr, nullptr));
+        common::ObjectPtr<JSCValue> failure(jsc_value_new_object(answer->context, nullptr, nullptr));
         jsc_value_object_set_property(failure.get(), "error", text.get());
         webkit_script_message_reply_return_value(answer->reply, failure.get());
     }

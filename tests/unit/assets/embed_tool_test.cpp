@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture_files.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -72,16 +73,11 @@ std::vector<std::string> without(std::vector<std::string> names, std::string_vie
 }
 
 class EmbedTool : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        gchar* made = g_dir_make_tmp("velmor-embed-XXXXXX", nullptr);
-        ASSERT_NE(made, nullptr);
-        root_ = made;
-        g_free(made);
         input_ = root_ / "dist";
         output_ = root_ / "out" / "embedded.cpp";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // Each file holds its own name, so every file and digest differs.
     void make_input(const std::vector<std::string>& names) {
@@ -103,7 +99,8 @@ protected:
 
     fs::path depfile() const { return output_.string() + ".d"; }
 
-    fs::path root_;
+    velmor::test_support::TempFolder folder_{"velmor-embed"};
+    const fs::path root_ = folder_.path();
     fs::path input_;
     fs::path output_;
 };

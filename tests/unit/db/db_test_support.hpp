@@ -1,9 +1,8 @@
-// Test helpers for the store: a temporary folder removed afterwards, a plain second SQLite
+// Test helpers for the store: the shared temporary folder, a plain second SQLite
 // connection for preparing files as other software would, and table dumps to compare contents.
 #pragma once
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,29 +12,11 @@
 
 #include "db/connection.hpp"
 #include "db/store.hpp"
+#include "temp_folder.hpp"
 
 namespace velmor::db::testing {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmor-db-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using velmor::test_support::TempFolder;
 
 // A connection of its own to the same file, standing in for other software.
 class RawDb {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +18,7 @@
 #include "commands/store_commands.hpp"
 #include "db/store.hpp"
 #include "scheduler/scheduler.hpp"
+#include "temp_folder.hpp"
 
 namespace velmor::lib {
 namespace {
@@ -73,21 +73,11 @@ shell::CommandCall make_call(std::string name, shell::CommandArgs args,
     return {std::move(name), std::move(args), shell::Reply(std::move(target))};
 }
 
-struct TempFolder {
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmor-dispatch-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
 // An application handle whose registry holds the store's states on a fresh database file.
 class DispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto connection = db::open_database((folder_.path / "velmor.db").string());
+        auto connection = db::open_database((folder_.path() / "velmor.db").string());
         ASSERT_TRUE(connection.has_value()) << connection.error();
         ASSERT_TRUE(db::db_init_schema(*connection).has_value());
         db_state_ = std::make_shared<db::DbState>(std::move(*connection));
@@ -149,7 +139,7 @@ class DispatchTest : public ::testing::Test {
         return count;
     }
 
-    TempFolder folder_;
+    test_support::TempFolder folder_{"velmor-dispatch"};
     std::shared_ptr<db::DbState> db_state_;
     std::shared_ptr<scheduler::WakeChannel> wake_channel_;
     std::shared_ptr<shell::AppCore> core_;
@@ -462,8 +452,8 @@ class Gate {
     bool open_ = false;
 };
 
-CommandRow greeting_row(RunsOn runs_on, std::shared_ptr<Gate> gate,
-                        std::shared_ptr<std::thread::id> body_thread) {
+CommandRow greeting_row(RunsOn runs_on, const std::shared_ptr<Gate>& gate,
+                        const std::shared_ptr<std::thread::id>& body_thread) {
     return command_row(
         "greet", runs_on, state_keys("greeting"), argument_keys("name", "times"),
         [gate, body_thread](const Greeting& greeting, const std::string& name,

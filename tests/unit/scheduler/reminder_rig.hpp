@@ -24,6 +24,7 @@
 #include "db/store.hpp"
 #include "platform/notifier/notifier.hpp"
 #include "scheduler/scheduler.hpp"
+#include "temp_folder.hpp"
 
 namespace velmor::testing {
 
@@ -116,15 +117,12 @@ class ReminderRig {
     ~ReminderRig() {
         stop();
         db.reset();
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     // Creates a new database file with the schema; call first.
     void open() {
-        std::string pattern = ::testing::TempDir() + "velmor-scheduler-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        auto connection = db::open_database(folder_ + "/velmor.db");
+        folder_ = std::make_unique<test_support::TempFolder>("velmor-scheduler");
+        auto connection = db::open_database(folder_->file("velmor.db"));
         ASSERT_TRUE(connection.has_value()) << connection.error();
         ASSERT_TRUE(db::db_init_schema(*connection).has_value());
         sqlite3_trace_v2(connection->get(), SQLITE_TRACE_STMT, &ReminderRig::count_statement,
@@ -227,7 +225,7 @@ class ReminderRig {
     }
 
     scheduler::SchedulerTiming timing_;
-    std::string folder_;
+    std::unique_ptr<test_support::TempFolder> folder_;
 };
 
 }  // namespace velmor::testing

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "db/store.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 
 class StoreFolder : public testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("velmor-setup-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    test_support::TempFolder folder_{"velmor-setup"};
+    const fs::path root_ = folder_.path();
 };
 
 TEST(AppDataDir, JoinsTheUsersDataFolderWithTheIdentifier) {
