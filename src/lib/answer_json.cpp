@@ -6,64 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/json_string.hpp"
+
 namespace velmor::lib {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at `at` (whose first byte is 0x80 or above),
-// or 0 when the bytes there are not one: overlong forms, surrogates and values above U+10FFFF
-// are refused.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    }
-    return length;
-}
-
-// True for a byte that a JSON string takes as it is: printable ASCII except quote and backslash.
-bool is_plain(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
-// The index of the first byte from `at` on that is not plain. Eight bytes are tested at once:
-// a block is skipped only when none of its bytes is a control character, a quote, a backslash
-// or part of a multi-byte character (a block that might hold one is looked at byte by byte).
-std::size_t skip_plain(std::string_view text, std::size_t at) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    const auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    while (text.size() - at >= 8) {
-        std::uint64_t block;
-        std::memcpy(&block, text.data() + at, sizeof block);
-        const std::uint64_t special = (block & highs) | ((block - ones * 0x20) & ~block & highs) |
-                                      has_zero_byte(block ^ (ones * '"')) |
-                                      has_zero_byte(block ^ (ones * '\\'));
-        if (special != 0) break;
-        at += 8;
-    }
-    while (at < text.size() && is_plain(static_cast<unsigned char>(text[at]))) ++at;
-    return at;
-}
+using common::skip_plain_json;
+using common::utf8_sequence_length;
 
 // The text of a 64-bit integer, in a small buffer of its own.
 struct IntegerText {
@@ -134,7 +84,7 @@ std::size_t json_string_size(std::string_view text) {
     std::size_t size = 2;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t plain_end = skip_plain(text, i);
+        const std::size_t plain_end = skip_plain_json(text, i);
         size += plain_end - i;
         i = plain_end;
         if (i == text.size()) break;
@@ -157,13 +107,12 @@ std::size_t json_string_size(std::string_view text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     // Bytes that need nothing are copied in runs, so plain text costs one append per run.
     std::size_t run = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        i = skip_plain(text, i);
+        i = skip_plain_json(text, i);
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
@@ -173,15 +122,10 @@ void append_json_string(std::string& out, std::string_view text) {
             }
         }
         out.append(text.substr(run, i - run));
-        if (c == '"') {
-            out.append("\\\"");
-        } else if (c == '\\') {
-            out.append("\\\\");
-        } else if (c < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(escape, sizeof escape);
-        } else {
+        if (c >= 0x80) {
             out.append("\\ufffd");
+        } else {
+            common::append_json_escape(out, c);
         }
         ++i;
         run = i;

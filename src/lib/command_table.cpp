@@ -2,6 +2,7 @@
 #include "lib/command_table.hpp"
 
 #include "commands/store_commands.hpp"
+#include "db/word_list_json.hpp"
 #include "lib/answer_json.hpp"
 #include "scheduler/wake_channel.hpp"
 
@@ -47,10 +48,11 @@ std::vector<CommandRow> store_command_rows() {
                     {state_slot<DbState>("state")},
                     {{"params", ArgKind::get_words_params}},
                     RunsOn::interface_thread,
-                    [](const CommandInputs& in) {
-                        return json_answer(
-                            commands::get_words(in.state<DbState>(0), in.get_words_params(0)),
-                            words_json);
+                    [](const CommandInputs& in) -> CommandAnswer {
+                        // Written straight from the rows: a long list is one pass, no records.
+                        auto lock = in.state<DbState>(0).lock();
+                        if (!lock) return std::unexpected(lock.error());
+                        return db::db_get_words_json(**lock, in.get_words_params(0));
                     }});
     rows.push_back({"get_topics",
                     {state_slot<DbState>("state")},
