@@ -1,12 +1,10 @@
 // Fails the interface build when the built folder is not exactly what the program embeds.
-import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { resolve } from 'node:path';
 import { checkDist } from './dist-files.mjs';
 
 const distDir = resolve(process.argv[2] ?? fileURLToPath(new URL('../../dist', import.meta.url)));
-const withLogo = existsSync(fileURLToPath(new URL('../public/velmor_logo_1024_square.png', import.meta.url)));
-const problems = checkDist(distDir, { withLogo });
+const problems = checkDist(distDir);
 if (problems.length) {
   for (const problem of problems) console.error(`dist check: ${problem}`);
   process.exit(1);

@@ -1,2 +1,2 @@
 // Types of the built-folder check, for the tests written in TypeScript.
-export function checkDist(distDir: string, options: { withLogo: boolean }): string[];
+export function checkDist(distDir: string): string[];

@@ -5,8 +5,8 @@ import { join, relative, sep } from 'node:path';
 
 const hash = '[A-Za-z0-9_-]{8}';
 
-/** The built files, by role; the logo is there exactly when the public folder has it. */
-function expectedFiles({ withLogo }) {
+/** The built files, by role; the program embeds every one of them. */
+function expectedFiles() {
   const files = [
     { role: 'main page', pattern: /^index\.html$/ },
     { role: 'About page', pattern: /^about\.html$/ },
@@ -15,8 +15,8 @@ function expectedFiles({ withLogo }) {
     { role: 'shared module', pattern: new RegExp(`^assets/index-${hash}\\.js$`) },
     { role: 'main module', pattern: new RegExp(`^assets/main-${hash}\\.js$`) },
     { role: 'About module', pattern: new RegExp(`^assets/about-${hash}\\.js$`) },
+    { role: 'logo', pattern: /^velmor_logo_1024_square\.png$/ },
   ];
-  if (withLogo) files.push({ role: 'logo', pattern: /^velmor_logo_1024_square\.png$/ });
   return files;
 }
 
@@ -86,12 +86,12 @@ function checkStyleSheet(css, problems) {
 }
 
 /** Returns the list of problems found in the built folder; empty when it is as the program needs. */
-export function checkDist(distDir, { withLogo }) {
+export function checkDist(distDir) {
   if (!existsSync(distDir)) return [`${distDir} does not exist`];
   const problems = [];
   const present = listFiles(distDir);
   const files = new Map();
-  for (const { role, pattern } of expectedFiles({ withLogo })) {
+  for (const { role, pattern } of expectedFiles()) {
     const matches = present.filter((file) => pattern.test(file));
     if (matches.length !== 1) problems.push(`expected one ${role} (${pattern}), found ${matches.length}`);
     else files.set(role, matches[0]);

@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The interface build: exactly the files the program embeds, checked on a fresh build.
 import { execFile } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,7 +11,6 @@ import { checkDist } from '../scripts/dist-files.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const viteCli = join(uiDir, 'node_modules', 'vite', 'bin', 'vite.js');
-const withLogo = existsSync(join(uiDir, 'public', 'velmor_logo_1024_square.png'));
 
 describe('built interface', () => {
   const outDir = mkdtempSync(join(tmpdir(), 'velmor-dist-'));
@@ -27,7 +26,7 @@ describe('built interface', () => {
   afterAll(() => rmSync(outDir, { recursive: true, force: true }));
 
   it('holds exactly the pages, modules, style sheets and logo that the program embeds', () => {
-    expect(checkDist(outDir, { withLogo })).toEqual([]);
+    expect(checkDist(outDir)).toEqual([]);
   });
 
   it.each([
@@ -42,6 +41,11 @@ describe('built interface', () => {
       problem: 'expected one shared module',
     },
     {
+      name: 'the logo missing',
+      spoil: (dir: string) => rmSync(join(dir, 'velmor_logo_1024_square.png')),
+      problem: 'expected one logo',
+    },
+    {
       name: 'an inline script in a page',
       spoil: (dir: string) => writeFileSync(join(dir, 'about.html'), '<title>About Velmor</title><script>1</script>'),
       problem: 'about.html: has an inline script',
@@ -51,7 +55,7 @@ describe('built interface', () => {
     try {
       cpSync(outDir, copy, { recursive: true });
       spoil(copy);
-      expect(checkDist(copy, { withLogo }).join('\n')).toContain(problem);
+      expect(checkDist(copy).join('\n')).toContain(problem);
     } finally {
       rmSync(copy, { recursive: true, force: true });
     }

@@ -1,5 +1,6 @@
 // The sign-in screen: guards, what is sent, the toasts of each result, and the sign-up link.
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { deferred, type FakeBridge } from './fakeBridge';
 import { fieldByLabel, renderApp } from './renderApp';
@@ -85,6 +86,23 @@ describe('sign-in page', () => {
     await act(async () => answer.reject('NETWORK_ERROR'));
     expect(bridge.callsOf('login')).toHaveLength(1);
     expect(submit).toBeEnabled();
+  });
+
+  it.each(['Email', 'Password'])('signs in by Enter in the %s field, and Enter again while it runs starts nothing', async (field) => {
+    const answer = deferred();
+    const { bridge, email, password, submit } = await renderLogin((fake) => fake.on('login', () => answer.promise));
+    const user = userEvent.setup();
+    await user.type(email, 'ana@example.com');
+    await user.type(password, 'pw');
+    const target = field === 'Email' ? email : password;
+    await user.type(target, '{Enter}');
+    expect(bridge.callsOf('login')).toEqual([{ email: 'ana@example.com', password: 'pw' }]);
+    expect(submit).toBeDisabled();
+    await user.type(email, '{Enter}');
+    await user.type(password, '{Enter}');
+    expect(bridge.callsOf('login')).toHaveLength(1);
+    await act(async () => answer.resolve(profile));
+    expect(await screen.findByText('Signed in')).toBeInTheDocument();
   });
 
   it('still says "Signed in" and moves to "/" when the sign-in ends after the user left', async () => {

@@ -1,6 +1,6 @@
 // The word book: heading, search applied 300 ms after the last keystroke, sorting, editing, deleting.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Word } from '../src/shared/records';
 import { deferred, type FakeBridge } from './fakeBridge';
 import { dialogByTitle, fieldByLabel, renderApp } from './renderApp';
@@ -361,5 +361,123 @@ describe('delete confirmation', () => {
     fireEvent.click(close(dialog));
     expect(dialog).not.toHaveClass('modal-open');
     expect(bridge.callsOf('delete_word')).toHaveLength(0);
+  });
+});
+
+describe('a long word list', () => {
+  const rowHeight = 57;
+  const many = (count: number) =>
+    Array.from({ length: count }, (_, index) => word(index + 1, `word${String(index).padStart(5, '0')}`, `meaning ${index}`));
+  const longList = many(5000);
+  const last = longList.at(-1)!;
+
+  function scrollWindowTo(y: number) {
+    act(() => {
+      Object.defineProperty(window, 'scrollY', { value: y, configurable: true });
+      window.dispatchEvent(new Event('scroll'));
+    });
+  }
+  const scrollToEnd = (count = longList.length) => scrollWindowTo(count * rowHeight - window.innerHeight);
+  const wordRows = () => screen.getAllByRole<HTMLTableRowElement>('row').slice(1);
+  const blankHeight = (container: HTMLElement) =>
+    [...container.querySelectorAll<HTMLElement>('tbody tr[aria-hidden="true"]')].reduce(
+      (sum, row) => sum + parseFloat(row.style.height),
+      0,
+    );
+
+  beforeEach(() => {
+    // The page scrolls itself when rows above the visible ones change size; jsdom has no scrolling.
+    vi.spyOn(window, 'scrollTo').mockImplementation(((options: ScrollToOptions) => {
+      Object.defineProperty(window, 'scrollY', { value: options.top ?? window.scrollY, configurable: true });
+      window.dispatchEvent(new Event('scroll'));
+    }) as typeof window.scrollTo);
+  });
+  afterEach(() => scrollWindowTo(0));
+
+  it.each([
+    { count: 200, whole: true },
+    { count: 201, whole: false },
+    { count: 5000, whole: false },
+  ])('with $count words puts every row into the page: $whole', async ({ count, whole }) => {
+    const list = many(count);
+    const { container } = renderBook('/wordbook/3', (fake) => fake.reply('get_words', list));
+    await screen.findByText(list[0].word);
+    const rows = wordRows();
+    if (whole) expect(rows).toHaveLength(count);
+    else {
+      expect(rows.length).toBeLessThan(100);
+      // The rows left out are stood in for by blank rows of their height, so the table is as tall as the list.
+      expect(blankHeight(container) + rows.length * rowHeight).toBe(count * rowHeight);
+    }
+    expect(within(rows[0]).getByText(list[0].word)).toHaveClass('font-medium');
+    expect(screen.getAllByRole('columnheader').map((cell) => cell.textContent)).toEqual(['Word', 'Meaning', 'Actions']);
+  });
+
+  it('shows the last word when scrolled to the end', async () => {
+    renderBook('/wordbook/3', (fake) => fake.reply('get_words', longList));
+    await screen.findByText(longList[0].word);
+    expect(screen.queryByText(last.word)).not.toBeInTheDocument();
+    scrollToEnd();
+    expect(await screen.findByText(last.word)).toBeInTheDocument();
+    expect(wordRows().at(-1)).toHaveTextContent(`${last.word}${last.meaning}`);
+    expect(screen.queryByText(longList[0].word)).not.toBeInTheDocument();
+  });
+
+  it('searches and sorts a long list, showing the answer from its first row', async () => {
+    vi.useFakeTimers();
+    try {
+      const { bridge } = renderBook('/wordbook/3', (fake) =>
+        fake.on('get_words', ({ params }) => {
+          const { sortDirection, search } = params as { sortDirection: string; search: string | null };
+          const found = longList.filter((row) => search === null || row.word.includes(search));
+          return sortDirection === 'desc' ? [...found].reverse() : found;
+        }),
+      );
+      await act(async () => {});
+      await act(async () => {});
+      fireEvent.click(screen.getByRole('button', { name: 'Word' }));
+      await act(async () => {});
+      expect(within(wordRows()[0]).getByText(last.word)).toBeInTheDocument();
+      fireEvent.change(searchBox(), { target: { value: 'word0499' } });
+      await act(async () => void vi.advanceTimersByTime(300));
+      expect(lastParams(bridge)).toEqual({ topicId: 3, sortField: 'word', sortDirection: 'desc', search: 'word0499' });
+      expect(wordRows().map((row) => row.cells[0].textContent)).toEqual(
+        Array.from({ length: 10 }, (_, index) => `word0499${9 - index}`),
+      );
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('edits and deletes a word far down the list', async () => {
+    let stored = longList;
+    const { bridge, container } = renderBook('/wordbook/3', (fake) => {
+      fake.on('get_words', () => stored);
+      fake.reply('update_word', null);
+      fake.on('delete_word', ({ id }) => {
+        stored = stored.filter((row) => row.id !== id);
+        return null;
+      });
+    });
+    await screen.findByText(longList[0].word);
+    scrollToEnd();
+    const lastRow = () => screen.getByText(last.word).closest('tr')!;
+    fireEvent.click(within(await waitFor(lastRow)).getByRole('button', { name: 'Edit word' }));
+    const editor = dialogByTitle(container, 'Edit Word');
+    expect(fieldByLabel(editor, 'Word').value).toBe(last.word);
+    fireEvent.change(fieldByLabel(editor, 'Meaning'), { target: { value: 'the last one' } });
+    fireEvent.click(within(editor).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(editor).not.toHaveClass('modal-open'));
+    expect(bridge.callsOf('update_word')).toEqual([{ id: last.id, word: last.word, meaning: 'the last one' }]);
+
+    fireEvent.click(within(lastRow()).getByRole('button', { name: 'Delete word' }));
+    const confirmation = dialogByTitle(container, 'Delete word');
+    expect(within(confirmation).getByText(`Delete "${last.word}"? This can't be undone.`)).toBeInTheDocument();
+    fireEvent.click(within(confirmation).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(screen.queryByText(last.word)).not.toBeInTheDocument());
+    expect(bridge.callsOf('delete_word')).toEqual([{ id: last.id }]);
+    // The window cannot stay scrolled past the shorter list's end.
+    scrollToEnd(longList.length - 1);
+    await waitFor(() => expect(wordRows().at(-1)).toHaveTextContent(longList.at(-2)!.word));
   });
 });

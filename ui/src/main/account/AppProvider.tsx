@@ -1,6 +1,6 @@
 // The account state of the main window: the signed-in user's profile, signing in and signing out.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
-import { invoke } from '../../bridge';
+import * as commands from '../../bridge/commands';
 import type { UserProfile } from '../../shared/records';
 import { subscribe } from '../subscription';
 
@@ -20,7 +20,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const loadUserData = useCallback(async () => {
     try {
-      setUserData((await invoke<UserProfile | null>('get_user_data')) ?? null);
+      setUserData((await commands.getUserData()) ?? null);
     } catch (error) {
       console.error('Failed to load user data:', error);
     }
@@ -36,7 +36,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const login = useCallback(async (email: string, password: string): Promise<LoginResult> => {
     try {
-      const user = await invoke<UserProfile>('login', { email, password });
+      const user = await commands.login(email, password);
       setUserData(user);
       return { success: true, user };
     } catch (error) {
@@ -46,7 +46,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
 
   const logout = useCallback(async () => {
     try {
-      await invoke('logout');
+      await commands.logout();
     } catch (error) {
       console.error('Logout error:', error);
     }

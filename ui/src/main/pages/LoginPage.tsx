@@ -1,5 +1,5 @@
 // The sign-in screen: e-mail address and password, and a way to the web site's sign-up page.
-import { useState, type FormEvent, type MouseEvent } from 'react';
+import { useRef, useState, type FormEvent, type MouseEvent } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { toast } from 'react-hot-toast';
 import { openUrl } from '../../bridge';
@@ -16,14 +16,19 @@ export function LoginPage() {
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [signingIn, setSigningIn] = useState(false);
+  // Set at once, before the disabled button is drawn, so that no way of submitting starts a second sign-in.
+  const running = useRef(false);
 
   const signIn = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
+    if (running.current) return;
     const trimmedEmail = email.trim();
     // The password is sent exactly as typed: blanks may be part of it.
     if (!trimmedEmail || !password) return;
+    running.current = true;
     setSigningIn(true);
     const result = await login(trimmedEmail, password);
+    running.current = false;
     setSigningIn(false);
     if (result.success) {
       toast.success('Signed in');

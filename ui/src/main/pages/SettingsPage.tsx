@@ -2,10 +2,9 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { Link } from 'react-router-dom';
 import { toast } from 'react-hot-toast';
-import { invoke } from '../../bridge';
+import { getSettings, updateSettings } from '../../bridge/commands';
 import { Button } from '../../shared/components/Button';
 import { appVersionText } from '../../shared/constants';
-import type { Settings } from '../../shared/records';
 import { useAppContext } from '../account/AppProvider';
 import { Input } from '../components/Input';
 import { Toggle } from '../components/Toggle';
@@ -62,7 +61,7 @@ export function SettingsPage() {
   }, []);
 
   useEffect(() => {
-    invoke<Settings>('get_settings')
+    getSettings()
       .then(
         (settings) => {
           setIntervalMinutes(settings.interval_minutes);
@@ -76,7 +75,7 @@ export function SettingsPage() {
   const save = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     try {
-      await invoke('update_settings', { intervalMinutes, isActive: remindersOn });
+      await updateSettings(intervalMinutes, remindersOn);
       setSavedNotice(true);
       // Each save has its own timer, and the earliest one hides the notice.
       const timer = setTimeout(() => {

@@ -1,7 +1,7 @@
 // The dialog that changes one word and its meaning.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { toast } from 'react-hot-toast';
-import { invoke } from '../../bridge';
+import { updateWord } from '../../bridge/commands';
 import { Button } from '../../shared/components/Button';
 import type { Word } from '../../shared/records';
 import { Input } from '../components/Input';
@@ -18,12 +18,15 @@ export function WordEditDialog({ word, onClose, onSaved }: WordEditDialogProps) 
   const [meaningText, setMeaningText] = useState('');
   const [saving, setSaving] = useState(false);
 
-  useEffect(() => {
+  // Whenever the word being edited becomes a word, the fields take its texts.
+  const [filledFrom, setFilledFrom] = useState<Word | null>(null);
+  if (word !== filledFrom) {
+    setFilledFrom(word);
     if (word) {
       setWordText(word.word);
       setMeaningText(word.meaning);
     }
-  }, [word]);
+  }
 
   const save = async () => {
     const trimmedWord = wordText.trim();
@@ -31,7 +34,7 @@ export function WordEditDialog({ word, onClose, onSaved }: WordEditDialogProps) 
     if (!word || !trimmedWord || !trimmedMeaning) return;
     setSaving(true);
     try {
-      await invoke('update_word', { id: word.id, word: trimmedWord, meaning: trimmedMeaning });
+      await updateWord(word.id, trimmedWord, trimmedMeaning);
       void onSaved();
       onClose();
     } catch (error) {

@@ -2,16 +2,13 @@
 // word or meaning, and per row an edit dialog and a delete confirmation.
 import { useCallback, useEffect, useState } from 'react';
 import { toast } from 'react-hot-toast';
-import { ArrowUpDown, ChevronDown, ChevronUp, Pencil, Search, Trash } from 'lucide-react';
-import { invoke } from '../../bridge';
-import { Button } from '../../shared/components/Button';
+import { ArrowUpDown, ChevronDown, ChevronUp, Search } from 'lucide-react';
+import { deleteWord as sendDeleteWord, getWords, type SortDirection, type SortField } from '../../bridge/commands';
 import type { Word } from '../../shared/records';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import { Input } from '../components/Input';
 import { WordEditDialog } from './WordEditDialog';
-
-type SortField = 'word' | 'meaning';
-type SortDirection = 'asc' | 'desc';
+import { WordRows } from './WordRows';
 
 const searchDelayMs = 300;
 
@@ -46,9 +43,7 @@ export function WordTable({ topicId }: { topicId: number }) {
     const search = appliedSearch.trim();
     try {
       setWords(
-        await invoke<Word[]>('get_words', {
-          params: { topicId, sortField, sortDirection, search: search === '' ? null : search },
-        }),
+        await getWords({ topicId, sortField, sortDirection, search: search === '' ? null : search }),
       );
     } catch (error) {
       console.error('Failed to fetch words:', error);
@@ -59,6 +54,8 @@ export function WordTable({ topicId }: { topicId: number }) {
   }, [topicId, sortField, sortDirection, appliedSearch]);
 
   useEffect(() => {
+    // The load shows "Loading..." at once; its answer arrives later, from the program.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     void loadWords();
   }, [loadWords]);
 
@@ -75,7 +72,7 @@ export function WordTable({ topicId }: { topicId: number }) {
     if (!wordToDelete) return;
     setDeleting(true);
     try {
-      await invoke('delete_word', { id: wordToDelete.id });
+      await sendDeleteWord(wordToDelete.id);
       setWordToDelete(null);
       await loadWords();
     } catch (error) {
@@ -123,37 +120,7 @@ export function WordTable({ topicId }: { topicId: number }) {
                 <th className="text-right">Actions</th>
               </tr>
             </thead>
-            <tbody>
-              {words.map((row) => (
-                <tr key={row.id} className="hover:bg-base-300">
-                  <td className="font-medium">{row.word}</td>
-                  <td>{row.meaning}</td>
-                  <td>
-                    <div className="flex justify-end gap-1">
-                      <Button
-                        type="button"
-                        size="sm"
-                        styleType="ghost"
-                        shape="square"
-                        icon={<Pencil size={16} />}
-                        aria-label="Edit word"
-                        onClick={() => setWordBeingEdited(row)}
-                      />
-                      <Button
-                        type="button"
-                        size="sm"
-                        styleType="ghost"
-                        shape="square"
-                        variant="error"
-                        icon={<Trash size={16} />}
-                        aria-label="Delete word"
-                        onClick={() => setWordToDelete(row)}
-                      />
-                    </div>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
+            <WordRows words={words} onEdit={setWordBeingEdited} onDelete={setWordToDelete} />
           </table>
           {statusLine && <div className="text-base-content/60 py-8 text-center">{statusLine}</div>}
         </div>

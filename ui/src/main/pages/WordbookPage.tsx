@@ -2,8 +2,7 @@
 import { useEffect, useState } from 'react';
 import { Link, useParams } from 'react-router-dom';
 import { ArrowLeft } from 'lucide-react';
-import { invoke } from '../../bridge';
-import type { Topic } from '../../shared/records';
+import { getTopics } from '../../bridge/commands';
 import { WordTable } from './WordTable';
 
 export function WordbookPage() {
@@ -11,7 +10,7 @@ export function WordbookPage() {
   const [topicName, setTopicName] = useState('');
 
   useEffect(() => {
-    invoke<Topic[]>('get_topics').then(
+    getTopics().then(
       (topics) => setTopicName(topics.find((topic) => String(topic.id) === topicId)?.topic ?? ''),
       (error: unknown) => console.error('Failed to fetch topics:', error),
     );

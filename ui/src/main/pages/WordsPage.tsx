@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { Link } from 'react-router-dom';
 import { toast } from 'react-hot-toast';
-import { invoke } from '../../bridge';
+import { addWord as sendAddWord, getTopics, toggleTopic as sendToggleTopic } from '../../bridge/commands';
 import { Button } from '../../shared/components/Button';
 import type { Topic } from '../../shared/records';
 import { Input } from '../components/Input';
@@ -19,15 +19,15 @@ export function WordsPage() {
 
   const loadTopics = useCallback(async () => {
     try {
-      setTopics(await invoke<Topic[]>('get_topics'));
+      setTopics(await getTopics());
     } catch (error) {
       console.error('Failed to fetch topics:', error);
     }
   }, []);
 
   useEffect(() => {
-    void loadTopics();
-  }, [loadTopics]);
+    getTopics().then(setTopics, (error: unknown) => console.error('Failed to fetch topics:', error));
+  }, []);
 
   const addWord = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
@@ -36,11 +36,7 @@ export function WordsPage() {
     if (!trimmedWord || !trimmedMeaning) return;
     setAdding(true);
     try {
-      await invoke('add_word', {
-        word: trimmedWord,
-        meaning: trimmedMeaning,
-        topic: topic.trim() || defaultTopic,
-      });
+      await sendAddWord(trimmedWord, trimmedMeaning, topic.trim() || defaultTopic);
       setWord('');
       setMeaning('');
       await loadTopics();
@@ -54,7 +50,7 @@ export function WordsPage() {
 
   const toggleTopic = async (name: string) => {
     try {
-      await invoke('toggle_topic', { topic: name });
+      await sendToggleTopic(name);
       setTopics((current) =>
         current.map((entry) => (entry.topic === name ? { ...entry, is_active: !entry.is_active } : entry)),
       );

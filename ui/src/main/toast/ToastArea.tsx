@@ -1,9 +1,11 @@
 // The main window's one toast area, bottom right in the dark look. Ordinary toasts close after
-// 3500 ms, carry a close button, and wait while the pointer rests on them or the window has no focus.
-import { useEffect, useRef, useState } from 'react';
-import { resolveValue, toast, useToaster, type Toast } from 'react-hot-toast';
+// 3500 ms and carry a close button; a toast's time stands still while the pointer rests on it and
+// while the window has no focus.
+import { useEffect, useState } from 'react';
+import { resolveValue, toast, useToasterStore, type Toast } from 'react-hot-toast';
 import { CircleCheck, CircleX } from 'lucide-react';
 import { classList } from '../../shared/classList';
+import { ToastClocks } from './toastClocks';
 
 const ordinaryToastDuration = 3500;
 
@@ -37,38 +39,46 @@ function ToastIcon({ type }: { type: Toast['type'] }) {
 }
 
 export function ToastArea() {
-  const { toasts, handlers } = useToaster({ duration: ordinaryToastDuration });
-  const [hovered, setHovered] = useState(false);
+  // Durations only; the store's own timers are not used, since it keeps one pause for all toasts.
+  const { toasts } = useToasterStore({ duration: ordinaryToastDuration });
+  const [hoveredId, setHoveredId] = useState<string | null>(null);
   const windowFocused = useWindowFocus();
   const visible = toasts.filter((item) => item.visible).reverse();
-  const paused = hovered || !windowFocused;
+  const isPaused = (item: Toast) => !windowFocused || item.id === hoveredId;
 
-  // The store keeps one pause at a time, so the two reasons for a pause are joined here and the
-  // store hears only when the joined state changes.
-  const handlersRef = useRef(handlers);
-  handlersRef.current = handlers;
+  const [clocks] = useState(() => new ToastClocks((id) => toast.dismiss(id)));
+  useEffect(() => () => clocks.clear(), [clocks]);
   useEffect(() => {
-    if (paused) handlersRef.current.startPause();
-    else handlersRef.current.endPause();
-  }, [paused]);
+    clocks.update(
+      toasts
+        .filter((item) => item.visible)
+        .map((item) => ({
+          id: item.id,
+          createdAt: item.createdAt,
+          lifetime: item.duration ?? ordinaryToastDuration,
+          paused: !windowFocused || item.id === hoveredId,
+        })),
+    );
+  }, [clocks, toasts, windowFocused, hoveredId]);
+
+  // A closed toast leaves the store at once: it is drawn no more, and the area shows no leaving animation.
+  useEffect(() => {
+    for (const item of toasts) if (!item.visible) toast.remove(item.id);
+  }, [toasts]);
 
   // A toast closed under the pointer takes its pointer-leave with it.
-  useEffect(() => {
-    if (visible.length === 0) setHovered(false);
-  }, [visible.length]);
+  if (hoveredId !== null && !visible.some((item) => item.id === hoveredId)) setHoveredId(null);
 
   return (
-    <div
-      className="velmor-toaster"
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
-    >
+    <div className="velmor-toaster">
       {visible.map((item) => {
         const ordinary = item.type !== 'custom';
         return (
           <div
             key={item.id}
             className={classList('velmor-toast', !ordinary && 'velmor-toast-custom')}
+            onMouseEnter={() => setHoveredId(item.id)}
+            onMouseLeave={() => setHoveredId((current) => (current === item.id ? null : current))}
             {...item.ariaProps}
           >
             {ordinary && <ToastIcon type={item.type} />}
@@ -88,7 +98,7 @@ export function ToastArea() {
                 className="velmor-toast-progress"
                 style={{
                   animationDuration: `${item.duration}ms`,
-                  animationPlayState: paused ? 'paused' : 'running',
+                  animationPlayState: isPaused(item) ? 'paused' : 'running',
                 }}
               />
             )}

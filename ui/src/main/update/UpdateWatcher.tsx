@@ -1,13 +1,12 @@
 // Shows the update notice when the program knows of a newer version, at page start or later.
 import { useEffect } from 'react';
-import { invoke } from '../../bridge';
-import type { AppConfigs } from '../../shared/records';
+import { getPendingUpdate } from '../../bridge/commands';
 import { subscribe } from '../subscription';
 import { showUpdateToast } from './showUpdateToast';
 
 async function checkPendingUpdate(): Promise<void> {
   try {
-    if ((await invoke<AppConfigs | null>('get_pending_update')) != null) showUpdateToast();
+    if ((await getPendingUpdate()) != null) showUpdateToast();
   } catch (error) {
     console.error('Failed to check for update:', error);
   }
