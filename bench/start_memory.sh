@@ -84,23 +84,32 @@ pss_kib() {
   echo "$total"
 }
 
-# Context switches of every thread of the given processes so far.
-switches() {
-  local pid
-  for pid in "$@"; do cat /proc/"$pid"/task/*/status 2>/dev/null; done |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ {n += $2} END {print n + 0}'
+# "tid switches" of every thread of the tree of `pid`: its voluntary and involuntary context
+# switches so far.
+thread_switches() {
+  local members pid
+  read -r -a members <<<"$(tree "$1")"
+  for pid in "${members[@]}"; do
+    awk 'FNR == 1 {split(FILENAME, part, "/"); tid = part[5]}
+         /^(voluntary|nonvoluntary)_ctxt_switches:/ {n[tid] += $2}
+         END {for (t in n) print t, n[t]}' /proc/"$pid"/task/*/status 2>/dev/null || true
+  done
 }
 
-# Wake-ups of the tree of `pid` over the next $wake_seconds seconds (processes that start meanwhile
-# are counted from their start).
+# Wake-ups of the tree of `pid` over the next $wake_seconds seconds, sampled every second so that
+# threads that start or end meanwhile are counted too (a thread that starts counts from its start;
+# one that ends loses at most its last second).
 wakeups() {
-  local members before after
-  read -r -a members <<<"$(tree "$1")"
-  before="$(switches "${members[@]}")"
-  sleep "$wake_seconds"
-  read -r -a members <<<"$(tree "$1")"
-  after="$(switches "${members[@]}")"
-  echo $((after - before))
+  local second
+  thread_switches "$1" >"$work/switches.0"
+  for ((second = 1; second <= wake_seconds; second++)); do
+    sleep 1
+    thread_switches "$1" >"$work/switches.$second"
+  done
+  for ((second = 1; second <= wake_seconds; second++)); do
+    awk 'NR == FNR {before[$1] = $2; next} {n += $2 - ($1 in before ? before[$1] : 0)}
+         END {print n + 0}' "$work/switches.$((second - 1))" "$work/switches.$second"
+  done | awk '{n += $1} END {print n}'
 }
 
 # Asks the program's main window to close, as a window manager's close button does.
