@@ -4,11 +4,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
+# Presets are read from the folder cmake runs in.
+cd "$root"
 
 step() { echo; echo "== $*"; }
 
 step "build"
-cmake --preset release -S "$root" >/dev/null
+cmake --preset release >/dev/null
 cmake --build --preset release --target get_words_bench -j3
 
 step "get_words over 100,000 words: whole command against the bare statement loop"
