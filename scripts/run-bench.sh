@@ -15,7 +15,8 @@ cmake --build --preset release --target get_words_bench -j3
 
 step "get_words over 100,000 words: whole command against the bare statement loop"
 "$build/bench/get_words_bench" | tee "$build/get_words_bench.txt"
-dispatch_ms="$(awk '/^dispatch median:/ {print $3}' "$build/get_words_bench.txt")"
+# The line may follow the reporter's colour codes.
+dispatch_ms="$(sed 's/\x1b\[[0-9;]*m//g' "$build/get_words_bench.txt" | awk '$1 == "dispatch" && $2 == "median:" {print $3}')"
 
 bash "$root/bench/start_memory.sh"
 
