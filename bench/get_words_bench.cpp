@@ -1,5 +1,6 @@
 // The word list of one topic with 100,000 words: the whole command (dispatch, store, JSON answer)
-// against the bare loop over the same statement, and the ratio of the two.
+// against the bare loop over the same statement, and the ratio of the two, with the system's
+// allocator as it comes (no tunables).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -13,9 +14,11 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/store_commands.hpp"
 #include "db/store.hpp"
+#include "db/word_list_json.hpp"
 #include "db/word_query.hpp"
 #include "lib/answer_json.hpp"
 #include "lib/dispatch.hpp"
@@ -176,8 +179,24 @@ void get_words_bare_loop(benchmark::State& bench, const WordStore& store) {
     if (rows != word_count) bench.SkipWithError("the bare loop did not read every word");
 }
 
-// The two halves of the whole command, to show where its time goes: the store's operation with
-// its records, and writing those records as the answer's JSON text.
+// Where the command's time goes: the answer written straight from the rows (what the command
+// runs), and for comparison the record path: the store's records, then those records as JSON.
+void get_words_json_from_rows(benchmark::State& bench, const WordStore& store) {
+    for (auto _ : bench) {
+        auto lock = store.state()->lock();
+        if (!lock) {
+            bench.SkipWithError(lock.error().c_str());
+            break;
+        }
+        auto text = db::db_get_words_json(**lock, query_params);
+        if (!text) {
+            bench.SkipWithError(text.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(text->data());
+    }
+}
+
 void get_words_store_only(benchmark::State& bench, const WordStore& store) {
     for (auto _ : bench) {
         auto words = commands::get_words(*store.state(), query_params);
@@ -209,6 +228,7 @@ void register_benchmarks(const WordStore& store) {
     const std::pair<const char*, Body> benchmarks[] = {
         {"get_words_through_dispatch", get_words_through_dispatch},
         {"get_words_bare_loop", get_words_bare_loop},
+        {"get_words_json_from_rows", get_words_json_from_rows},
         {"get_words_store_only", get_words_store_only},
         {"get_words_answer_json_only", get_words_answer_json_only},
     };
@@ -221,22 +241,28 @@ void register_benchmarks(const WordStore& store) {
     }
 }
 
-// Prints as usual and keeps each benchmark's median time per iteration for the ratio.
+struct Median {
+    double real = 0;
+    double cpu = 0;
+};
+
+// Prints as usual and keeps each benchmark's median times per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
                 !run.error_occurred) {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians_[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                        run.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    const std::map<std::string, double>& medians() const { return medians_; }
+    const std::map<std::string, Median>& medians() const { return medians_; }
 
   private:
-    std::map<std::string, double> medians_;
+    std::map<std::string, Median> medians_;
 };
 
 // A running program has listed words before: the file is in the system's cache and the
@@ -251,6 +277,13 @@ void warm_up(const WordStore& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The repetitions of the benchmarks are interleaved, so that a busy spell of the machine
+    // falls on all of them alike instead of on whichever ran then.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::unique_ptr<WordStore> store;
@@ -267,8 +300,15 @@ int main(int argc, char** argv) {
     const auto& medians = reporter.medians();
     const auto dispatch = medians.find("get_words_through_dispatch");
     const auto bare = medians.find("get_words_bare_loop");
-    if (dispatch != medians.end() && bare != medians.end() && bare->second > 0) {
-        std::printf("dispatch/bare ratio: %.2f\n", dispatch->second / bare->second);
+    if (dispatch != medians.end() && bare != medians.end() && bare->second.real > 0 &&
+        bare->second.cpu > 0) {
+        // The machine may be shared: the processor time is not stretched by other work waiting
+        // for the same cores, the wall-clock time is.
+        std::printf("dispatch median: %.1f ms wall-clock, %.1f ms processor\n",
+                    dispatch->second.real, dispatch->second.cpu);
+        std::printf("dispatch/bare ratio: %.2f wall-clock, %.2f processor (goal <= 1.50)\n",
+                    dispatch->second.real / bare->second.real,
+                    dispatch->second.cpu / bare->second.cpu);
     }
     benchmark::Shutdown();
     return 0;

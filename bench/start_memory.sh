@@ -4,8 +4,13 @@
 # same kind of custom scheme and the same hardware-acceleration policy (never). Both run on a
 # virtual display with a private session bus, each run with fresh home and data folders. Prints
 # the medians and the two ratios.
-# Environment: RUNS (default 7), IDLE_SECONDS before measuring memory (default 5), VELMOR_BIN (a
-# program built elsewhere; by default the default preset's build is made and used).
+# Then the program's memory while its main window is closed to the tray: one second after the close
+# (the page still kept) and once the hidden page has been given back. Last, the idle wake-ups of
+# each process tree over WAKE_SECONDS: the voluntary and involuntary context switches of every
+# thread.
+# Environment: RUNS (default 7), IDLE_SECONDS before measuring memory (default 5), WAKE_SECONDS
+# (default 30), VELMOR_BIN (a program built elsewhere; by default the default preset's build is made
+# and used).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Everything runs inside one virtual session (display and private bus) that ends with this script.
@@ -14,6 +19,9 @@ if [[ -z "${VELMOR_VIRTUAL_SESSION:-}" ]]; then
 fi
 runs="${RUNS:-7}"
 idle="${IDLE_SECONDS:-5}"
+wake_seconds="${WAKE_SECONDS:-30}"
+# The program gives back a hidden page's memory 5 s after the close; a little more for it to settle.
+hidden_settle=8
 bare_build="$root/build/bare_webview"
 
 echo "== start-up time and idle memory against a bare web view ($runs runs each)"
@@ -63,6 +71,41 @@ pss_kib() {
   echo "$total"
 }
 
+# "tid switches" of every thread of the tree of `pid`: its voluntary and involuntary context
+# switches so far.
+thread_switches() {
+  local members pid
+  read -r -a members <<<"$(tree "$1")"
+  for pid in "${members[@]}"; do
+    awk 'FNR == 1 {split(FILENAME, part, "/"); tid = part[5]}
+         /^(voluntary|nonvoluntary)_ctxt_switches:/ {n[tid] += $2}
+         END {for (t in n) print t, n[t]}' /proc/"$pid"/task/*/status 2>/dev/null || true
+  done
+}
+
+# Wake-ups of the tree of `pid` over the next $wake_seconds seconds, sampled every second so that
+# threads that start or end meanwhile are counted too (a thread that starts counts from its start;
+# one that ends loses at most its last second).
+wakeups() {
+  local second
+  thread_switches "$1" >"$work/switches.0"
+  for ((second = 1; second <= wake_seconds; second++)); do
+    sleep 1
+    thread_switches "$1" >"$work/switches.$second"
+  done
+  for ((second = 1; second <= wake_seconds; second++)); do
+    awk 'NR == FNR {before[$1] = $2; next} {n += $2 - ($1 in before ? before[$1] : 0)}
+         END {print n + 0}' "$work/switches.$((second - 1))" "$work/switches.$second"
+  done | awk '{n += $1} END {print n}'
+}
+
+# Asks the program's main window to close, as a window manager's close button does.
+close_main_window() {
+  local id
+  id="$(xwininfo -root -children | awk '$2 == "\"Velmor\":" {print $1; exit}')"
+  [[ -n "$id" ]] && python3 "$root/tests/e2e/close_window.py" "$id"
+}
+
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # measure <name> <command...>: one cold start; appends "ms kib processes" to $work/<name>.
@@ -83,7 +126,17 @@ measure() {
   ms="${result##* }"
   sleep "$idle"
   read -r -a members <<<"$(tree "$pid")"
-  echo "$ms $(pss_kib "${members[@]}") ${#members[@]}" >>"$work/$name"
+  local line="$ms $(pss_kib "${members[@]}") ${#members[@]}"
+  if [[ "$name" == program ]]; then
+    close_main_window
+    sleep 1
+    read -r -a members <<<"$(tree "$pid")"
+    line+=" $(pss_kib "${members[@]}")"
+    sleep "$hidden_settle"
+    read -r -a members <<<"$(tree "$pid")"
+    line+=" $(pss_kib "${members[@]}") ${#members[@]}"
+  fi
+  echo "$line" >>"$work/$name"
   kill "${members[@]}" 2>/dev/null || true
   while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
 }
@@ -105,6 +158,10 @@ memory_program="$(cut -d' ' -f2 "$work/program" | median)"
 memory_bare="$(cut -d' ' -f2 "$work/bare" | median)"
 processes_program="$(cut -d' ' -f3 "$work/program" | median)"
 processes_bare="$(cut -d' ' -f3 "$work/bare" | median)"
+hidden_kept="$(cut -d' ' -f4 "$work/program" | median)"
+hidden_given_back="$(cut -d' ' -f5 "$work/program" | median)"
+processes_hidden="$(cut -d' ' -f6 "$work/program" | median)"
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 printf '%-28s %12s %12s\n' "" "program" "bare view"
 printf '%-28s %12s %12s\n' "start to first paint (ms)" "$start_program" "$start_bare"
@@ -114,3 +171,48 @@ printf '%-28s %12s %12s\n' "idle PSS of the tree (MiB)" \
 printf '%-28s %12s %12s\n' "processes in the tree" "$processes_program" "$processes_bare"
 awk -v a="$start_program" -v b="$start_bare" 'BEGIN {printf "start ratio:  %.2fx (goal <= 1.15x)\n", a / b}'
 awk -v a="$memory_program" -v b="$memory_bare" 'BEGIN {printf "memory ratio: %.2fx (goal <= 1.10x)\n", a / b}'
+
+echo
+echo "== memory with the main window closed to the tray (medians of $runs runs)"
+printf '%-44s %10s %10s\n' "" "PSS (MiB)" "processes"
+printf '%-44s %10s %10s\n' "bare web view showing the page" "$(mib "$memory_bare")" "$processes_bare"
+printf '%-44s %10s %10s\n' "program shown" "$(mib "$memory_program")" "$processes_program"
+printf '%-44s %10s %10s\n' "program hidden 1 s (page kept: before)" "$(mib "$hidden_kept")" ""
+printf '%-44s %10s %10s\n' "program hidden ${hidden_settle} s (page given back: after)" \
+  "$(mib "$hidden_given_back")" "$processes_hidden"
+awk -v a="$hidden_kept" -v b="$memory_bare" 'BEGIN {printf "hidden ratio before: %.2fx of the bare web view\n", a / b}'
+awk -v a="$hidden_given_back" -v b="$memory_bare" 'BEGIN {printf "hidden ratio after:  %.2fx of the bare web view (goal <= 0.80x)\n", a / b}'
+
+echo
+echo "== idle wake-ups of the process tree over ${wake_seconds} s (context switches of every thread)"
+start_for_wakeups() {
+  local run result
+  run="$(mktemp -d "$work/run-XXXX")"
+  mkdir -p "$run"/{home,data,config,cache,runtime}
+  chmod 700 "$run/runtime"
+  result="$(HOME="$run/home" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" \
+    XDG_CACHE_HOME="$run/cache" XDG_RUNTIME_DIR="$run/runtime" "$probe" Velmor 60 "$@")" || return 1
+  echo "${result%% *}"
+}
+stop_tree() {
+  local members
+  read -r -a members <<<"$(tree "$1")"
+  kill "${members[@]}" 2>/dev/null || true
+  while kill -0 "$1" 2>/dev/null; do sleep 0.05; done
+}
+pid="$(start_for_wakeups "$program")"
+sleep "$idle"
+wake_shown="$(wakeups "$pid")"
+close_main_window
+sleep "$hidden_settle"
+wake_hidden="$(wakeups "$pid")"
+stop_tree "$pid"
+pid="$(start_for_wakeups "$bare" "$root/dist" --no-acceleration)"
+sleep "$idle"
+wake_bare="$(wakeups "$pid")"
+stop_tree "$pid"
+printf '%-28s %12s %12s\n' "" "wake-ups" "per second"
+for row in "program shown:$wake_shown" "program hidden:$wake_hidden" "bare web view:$wake_bare"; do
+  printf '%-28s %12s %12s\n' "${row%%:*}" "${row##*:}" \
+    "$(awk -v n="${row##*:}" -v s="$wake_seconds" 'BEGIN {printf "%.1f", n / s}')"
+done

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in an optimised build of their own and runs each one; they print figures.
+# Builds the benchmarks and runs each one; they print figures. The get_words benchmark runs on the
+# bench preset's build; the benchmarks of the real program on the default preset's build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
+# Presets are read from the folder cmake runs in.
+cd "$root"
 
 step() { echo; echo "== $*"; }
 
 step "build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_APP=OFF \
-  -DVELMOR_BUILD_TESTS=OFF -DVELMOR_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target get_words_bench sign_in_round_trip_bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target get_words_bench sign_in_round_trip_bench
 
 step "get_words over 100,000 words: whole command against the bare statement loop"
-"$build/bench/get_words_bench"
-
-step "the same, with the allocator keeping freed memory instead of returning it at once"
-GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456 \
-  "$build/bench/get_words_bench"
+"$build/bench/get_words_bench" | tee "$build/get_words_bench.txt"
+# The line may follow the reporter's colour codes.
+dispatch_ms="$(sed 's/\x1b\[[0-9;]*m//g' "$build/get_words_bench.txt" | awk '$1 == "dispatch" && $2 == "median:" {print $3}')"
 
 step "sign-in round trip against the fake service on loopback (sign_in + fetch_me)"
 "$build/bench/sign_in_round_trip_bench"
 
 bash "$root/bench/start_memory.sh"
+
+step "the bridge and the word book in the real program (100,000 words, through WebKitWebDriver)"
+if [[ ! -d "$root/tests/e2e/node_modules" ]]; then
+  (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+node "$root/bench/page/page_bench.mjs" | tee "$build/page_bench.txt"
+figures="$(sed -n 's/^figures //p' "$build/page_bench.txt")"
+if [[ -n "$figures" && -n "$dispatch_ms" ]]; then
+  node -e '
+    const f = JSON.parse(process.argv[1]);
+    const own = Number(process.argv[2]);
+    const ratio = f.page_get_words_ms / (own + f.page_json_parse_ms);
+    console.log(`bridge ratio: ${ratio.toFixed(2)}x = page-side ${f.page_get_words_ms.toFixed(1)} ms / ` +
+      `(command ${own.toFixed(1)} ms + JSON.parse ${f.page_json_parse_ms.toFixed(1)} ms) (goal <= 1.30x)`);
+  ' "$figures" "$dispatch_ms"
+fi

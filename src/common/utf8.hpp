@@ -38,6 +38,36 @@ inline std::size_t utf8_char_length(std::string_view bytes, std::size_t pos) {
     return step.valid ? step.length : 0;
 }
 
+// Length of the valid UTF-8 sequence starting at `at` (whose first byte is 0x80 or above), or 0
+// when the bytes there are not one: overlong forms, surrogates and values above U+10FFFF are
+// refused.
+inline std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
 // `bytes` with each bad sequence (the longest beginning of a character that fits, or one byte)
 // replaced by U+FFFD.
 std::string replace_invalid_utf8(std::string_view bytes);

@@ -93,27 +93,37 @@ std::expected<std::int64_t, std::string> Statement::read_int64(int column) const
     return sqlite3_column_int64(statement_.get(), column);
 }
 
-std::expected<std::string, std::string> Statement::read_text(int column) const {
+std::expected<std::string_view, std::string> Statement::read_text_bytes(int column) const {
     if (sqlite3_column_type(statement_.get(), column) != SQLITE_TEXT) {
         return std::unexpected(invalid_type_text(column));
     }
     const auto* bytes =
         reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
     if (bytes == nullptr) return std::unexpected(last_error());
-    std::string text(bytes,
-                     static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
-    if (const auto error = find_utf8_error(text)) {
-        return std::unexpected("Conversion error from type Text at index: " +
-                               std::to_string(column) + ", " + utf8_error_text(*error));
-    }
-    return text;
+    return std::string_view(
+        bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
+}
+
+bool Statement::is_null(int column) const {
+    return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
+}
+
+std::string Statement::conversion_error_text(int column, std::string_view bytes) {
+    const auto error = find_utf8_error(bytes);
+    return "Conversion error from type Text at index: " + std::to_string(column) + ", " +
+           (error ? utf8_error_text(*error) : std::string("valid utf-8"));
+}
+
+std::expected<std::string, std::string> Statement::read_text(int column) const {
+    auto bytes = read_text_bytes(column);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (find_utf8_error(*bytes)) return std::unexpected(conversion_error_text(column, *bytes));
+    return std::string(*bytes);
 }
 
 std::expected<std::optional<std::string>, std::string> Statement::read_optional_text(
     int column) const {
-    if (sqlite3_column_type(statement_.get(), column) == SQLITE_NULL) {
-        return std::optional<std::string>();
-    }
+    if (is_null(column)) return std::optional<std::string>();
     auto text = read_text(column);
     if (!text) return std::unexpected(text.error());
     return std::optional<std::string>(std::move(*text));

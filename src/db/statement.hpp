@@ -41,6 +41,13 @@ class Statement {
     std::expected<std::int64_t, std::string> read_int64(int column) const;
     std::expected<std::string, std::string> read_text(int column) const;
     std::expected<std::optional<std::string>, std::string> read_optional_text(int column) const;
+    // The bytes of a TEXT column, with the same type check as read_text but not yet checked for
+    // UTF-8 (for a caller that checks while it copies them); valid until the next step.
+    std::expected<std::string_view, std::string> read_text_bytes(int column) const;
+    // True when the column holds NULL.
+    bool is_null(int column) const;
+    // The error read_text gives for the bytes of `column` when they are not valid UTF-8.
+    static std::string conversion_error_text(int column, std::string_view bytes);
 
   private:
     struct Finalize {

@@ -6,36 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/utf8.hpp"
+#include "common/json_string.hpp"
 
 namespace velmor::lib {
 
 namespace {
 
-// True for a byte that a JSON string takes as it is: printable ASCII except quote and backslash.
-bool is_plain(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
-// The index of the first byte from `at` on that is not plain. Eight bytes are tested at once:
-// a block is skipped only when none of its bytes is a control character, a quote, a backslash
-// or part of a multi-byte character (a block that might hold one is looked at byte by byte).
-std::size_t skip_plain(std::string_view text, std::size_t at) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    const auto has_zero_byte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    while (text.size() - at >= 8) {
-        std::uint64_t block;
-        std::memcpy(&block, text.data() + at, sizeof block);
-        const std::uint64_t special = (block & highs) | ((block - ones * 0x20) & ~block & highs) |
-                                      has_zero_byte(block ^ (ones * '"')) |
-                                      has_zero_byte(block ^ (ones * '\\'));
-        if (special != 0) break;
-        at += 8;
-    }
-    while (at < text.size() && is_plain(static_cast<unsigned char>(text[at]))) ++at;
-    return at;
-}
+using common::skip_plain_json;
+using common::utf8_sequence_length;
 
 // The text of a 64-bit integer, in a small buffer of its own.
 struct IntegerText {
@@ -106,7 +84,7 @@ std::size_t json_string_size(std::string_view text) {
     std::size_t size = 2;
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t plain_end = skip_plain(text, i);
+        const std::size_t plain_end = skip_plain_json(text, i);
         size += plain_end - i;
         i = plain_end;
         if (i == text.size()) break;
@@ -127,13 +105,12 @@ std::size_t json_string_size(std::string_view text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     // Bytes that need nothing are copied in runs, so plain text costs one append per run.
     std::size_t run = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        i = skip_plain(text, i);
+        i = skip_plain_json(text, i);
         if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
@@ -143,15 +120,10 @@ void append_json_string(std::string& out, std::string_view text) {
             }
         }
         out.append(text.substr(run, i - run));
-        if (c == '"') {
-            out.append("\\\"");
-        } else if (c == '\\') {
-            out.append("\\\\");
-        } else if (c < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(escape, sizeof escape);
-        } else {
+        if (c >= 0x80) {
             out.append("\\ufffd");
+        } else {
+            common::append_json_escape(out, c);
         }
         ++i;
         run = i;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "velmor/version.hpp"
+
 namespace velmor::lib {
 
 struct Version {
@@ -15,7 +17,7 @@ struct Version {
 };
 
 // The program's own version as the update check compares it.
-inline constexpr std::string_view own_version_text = "0.3.2";
+inline constexpr std::string_view own_version_text = program_version;
 
 // Never fails: white space around it and leading "v"s are dropped, anything from the first "-"
 // or "+" on is ignored, and a part that is missing or not a plain 64-bit decimal number reads as 0.

@@ -18,6 +18,7 @@
 
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/embedded_scheme.hpp"
+#include "shell/gtk/hidden_memory.hpp"
 #include "shell/gtk/page_reply.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/json_text.hpp"
@@ -92,6 +93,7 @@ struct GtkBackend::WebWindow {
     GtkWidget* toplevel = nullptr;  // owned by GTK's list of toplevels until destroyed
     WebKitWebView* view = nullptr;  // child of `toplevel`
     common::ObjectPtr<WebKitUserContentManager> content;
+    std::unique_ptr<HiddenMemory> hidden_memory;
 };
 
 GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
@@ -396,6 +398,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(window->view));
     g_signal_connect(window->toplevel, "delete-event", G_CALLBACK(on_delete_event), window.get());
     g_signal_connect(window->toplevel, "destroy", G_CALLBACK(on_destroy), window.get());
+    window->hidden_memory = std::make_unique<HiddenMemory>(window->toplevel, window->view);
 
     webkit_web_view_load_uri(window->view, address->c_str());
     gtk_widget_show(GTK_WIDGET(window->view));

@@ -1,0 +1,97 @@
+// One pass over the word-list statement: each column is type-checked, its text escaped and checked
+// for UTF-8 in the same scan, and appended to the answer; the first bad column ends the list with
+// the error text the row mapping gives.
+#include "db/word_list_json.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "common/json_string.hpp"
+#include "db/statement.hpp"
+#include "db/word_query.hpp"
+
+namespace velmor::db {
+namespace {
+
+// Rows measured before the answer is reserved for a guess at the whole list; most lists are
+// shorter and never grow past their first block.
+constexpr std::size_t rows_before_estimate = 64;
+// A guess for lists much longer than the measured rows: this many times what they took.
+constexpr std::size_t estimate_factor = 256;
+
+void append_integer(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Appends the integer column, or gives its error text.
+std::expected<void, std::string> append_integer_column(std::string& out, const Statement& row,
+                                                       int column) {
+    auto value = row.read_int64(column);
+    if (!value) return std::unexpected(value.error());
+    append_integer(out, *value);
+    return {};
+}
+
+// Appends the text column as a JSON string, or gives its error text.
+std::expected<void, std::string> append_text_column(std::string& out, const Statement& row,
+                                                    int column) {
+    auto bytes = row.read_text_bytes(column);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!common::append_valid_json_string(out, *bytes)) {
+        return std::unexpected(Statement::conversion_error_text(column, *bytes));
+    }
+    return {};
+}
+
+std::expected<void, std::string> append_word(std::string& out, const Statement& row) {
+    out.append("{\"id\":");
+    if (auto id = append_integer_column(out, row, 0); !id) return id;
+    out.append(",\"word\":");
+    if (auto word = append_text_column(out, row, 1); !word) return word;
+    out.append(",\"meaning\":");
+    if (auto meaning = append_text_column(out, row, 2); !meaning) return meaning;
+    out.append(",\"topic\":");
+    if (auto topic = append_text_column(out, row, 3); !topic) return topic;
+    out.append(",\"times_shown\":");
+    if (auto shown = append_integer_column(out, row, 4); !shown) return shown;
+    out.append(",\"last_shown\":");
+    if (row.is_null(5)) {
+        out.append("null");
+    } else if (auto last = append_text_column(out, row, 5); !last) {
+        return last;
+    }
+    out.append(",\"created_at\":");
+    if (auto created = append_text_column(out, row, 6); !created) return created;
+    out.push_back('}');
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> db_get_words_json(Connection& db,
+                                                          const GetWordsParams& params) {
+    const std::string search = trimmed_search_text(params.search);
+    auto statement = Statement::prepare(db, word_query_text(params));
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all({params.topic_id, std::string_view(search)}); !bound) {
+        return std::unexpected(bound.error());
+    }
+    std::string out = "[";
+    for (std::size_t rows = 0;; ++rows) {
+        auto has_row = statement->step();
+        if (!has_row) return std::unexpected(has_row.error());
+        if (!*has_row) break;
+        if (rows != 0) out.push_back(',');
+        // One large reservation once the rows' size is known, instead of every doubling of a
+        // long list copying it and touching fresh pages.
+        if (rows == rows_before_estimate) out.reserve(out.size() * estimate_factor);
+        if (auto word = append_word(out, *statement); !word) return std::unexpected(word.error());
+    }
+    out.push_back(']');
+    return out;
+}
+
+}  // namespace velmor::db
