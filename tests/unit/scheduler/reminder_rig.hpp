@@ -207,7 +207,7 @@ class ReminderRig {
     }
 
     Clock::duration minute() const { return timing_.minute; }
-    std::string path() const { return folder_ + "/velmor.db"; }
+    std::string path() const { return folder_->file("velmor.db"); }
 
     std::shared_ptr<db::DbState> db;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
