@@ -7,7 +7,7 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
-import {startKeyring, startService} from './account_peers.mjs';
+import {keyringOf, startService} from './account_peers.mjs';
 import {
   byText, clickButton, command, fieldLabelled, navigate, startReusableWorld, typeInto, waitFor, waitHidden,
   waitVisible,
@@ -42,9 +42,9 @@ describe('account', () => {
   const toast = (text) => waitVisible(driver, By.xpath(`//*[contains(@class, "velmor-toast")][.//*[normalize-space(.)=${JSON.stringify(text)}]]`));
 
   before(async () => {
-    world = await startReusableWorld();
+    world = await startReusableWorld({keyring: true});
     service = await startService(world);
-    keyring = await startKeyring(world);
+    keyring = keyringOf(world);
     await service.script({[configs]: olderVersion});
     driver = await world.start();
   });
@@ -171,7 +171,7 @@ describe('account', () => {
       assert.deepEqual(await command(driver, 'get_pending_update'), {latestVersion: '0.3.10', showNotification: true});
     }
     // The page's own query and the event bring one notice, not two.
-    assert.equal((await driver.findElements(By.xpath('//*[normalize-space(.)="Update Available!"]'))).length, 1);
+    assert.equal((await driver.findElements(By.xpath('//span[normalize-space(.)="Update Available!"]'))).length, 1);
     await service.script({[configs]: olderVersion});
   });
 });

@@ -1,5 +1,5 @@
 // The account's peers for tests of the real program: the fake service on loopback (its own
-// program, started with a CA made for the run) and a headless keyring on the world's private bus.
+// program, started with a CA made for the run) and the items of the world's keyring.
 import {execFile, spawn} from 'node:child_process';
 import {readFile} from 'node:fs/promises';
 import https from 'node:https';
@@ -13,7 +13,6 @@ const run = promisify(execFile);
 const buildFolder = path.resolve(path.dirname(VELMOR_BIN), '../..');
 const FAKE_SERVICE = process.env.VELMOR_FAKE_SERVICE ??
   path.join(buildFolder, 'tests/fakes/https_service/velmor-fake-https-service');
-const KEYRING_SCRIPT = path.resolve(import.meta.dirname, '../fakes/keyring/run-with-keyring.sh');
 const READY_MS = 60_000;
 
 // The first line of `child`'s standard output.
@@ -67,14 +66,8 @@ export async function startService(world) {
   };
 }
 
-// Starts a headless, unlocked keyring on the world's bus; answers a reader of its items.
-export async function startKeyring(world) {
-  const child = spawn('bash', [KEYRING_SCRIPT, '--bus', world.env.DBUS_SESSION_BUS_ADDRESS, '--',
-    'bash', '-c', 'echo ready; exec cat'], {stdio: ['pipe', 'pipe', 'inherit'],
-    // A home of its own: ending a run of the program ends every process with the program's home.
-    env: {...world.env, HOME: world.root}});
-  world.children.push(child);
-  await firstLine(child, 'keyring');
+// The items of the keyring on the world's bus (started with the world's `keyring` option).
+export function keyringOf(world) {
   const env = {...world.env};
   return {
     // The secret of entry `account` ("access_token", "refresh_token"), or null when none is stored.

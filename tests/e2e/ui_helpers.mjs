@@ -176,11 +176,11 @@ async function stopProcess(child) {
   }
 }
 
-// A world (display, bus, folders) that outlives the program: each `start()` runs the program
+// A world (display, bus, folders, and a keyring on the bus with `keyring`) that outlives the program: each `start()` runs the program
 // anew under WebKitWebDriver on the same data folders, `stopProgram()` ends that run and waits
 // until none of its processes is left, and `stop()` removes everything.
-export async function startReusableWorld() {
-  const world = await startEnvironment();
+export async function startReusableWorld({keyring = false} = {}) {
+  const world = await startEnvironment({keyring});
   let current = null;
 
   const stopProgram = async () => {
