@@ -324,8 +324,8 @@ bool JsonReader::read_value(JsonValue& out) {
             std::string key;
             Step step;
             while ((step = next_member(key)) == Step::Item) {
-                members.emplace_back(std::move(key), JsonValue{});
-                if (!read_value(members.back().second)) return false;
+                members.push_back(JsonMember{std::move(key), JsonValue{}});
+                if (!read_value(members.back().value)) return false;
             }
             if (step == Step::Fail) return false;
             out.value = std::move(members);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
 namespace velmor::api {
 
 struct JsonValue;
+struct JsonMember;
 
 struct JsonNull {
     bool operator==(const JsonNull&) const = default;
@@ -20,11 +20,18 @@ struct JsonNumber {
     bool operator==(const JsonNumber&) const = default;
 };
 using JsonArray = std::vector<JsonValue>;
-using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
+// The members in the order they came; a vector may hold a type still being defined, a pair may not.
+using JsonObject = std::vector<JsonMember>;
 
 struct JsonValue {
     std::variant<JsonNull, bool, JsonNumber, std::string, JsonArray, JsonObject> value;
     bool operator==(const JsonValue&) const = default;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
+    bool operator==(const JsonMember&) const = default;
 };
 
 }  // namespace velmor::api
