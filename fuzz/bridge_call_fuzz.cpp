@@ -20,7 +20,8 @@
 #include "db/connection.hpp"
 #include "db/store.hpp"
 #include "lib/dispatch.hpp"
-#include "scheduler/wake_channel.hpp"
+#include "common/wake_channel.hpp"
+#include "db/db_state.hpp"
 #include "shell/app.hpp"
 #include "shell/call_router.hpp"
 #include "shell/command_call.hpp"
@@ -262,16 +263,16 @@ void run_message(const velmor::shell::AppHandle& app, const std::string& text) {
 // threads for every input would cost more than the input itself.
 struct Rig {
     std::shared_ptr<velmor::shell::AppCore> core = std::make_shared<velmor::shell::AppCore>();
-    std::shared_ptr<velmor::commands::DbState> db =
-        std::make_shared<velmor::commands::DbState>(velmor::db::Connection(nullptr));
-    std::shared_ptr<velmor::scheduler::WakeChannel> wake =
-        std::make_shared<velmor::scheduler::WakeChannel>();
+    std::shared_ptr<velmor::db::DbState> db =
+        std::make_shared<velmor::db::DbState>(velmor::db::Connection(nullptr));
+    std::shared_ptr<velmor::common::WakeChannel> wake =
+        std::make_shared<velmor::common::WakeChannel>();
 
     Rig() {
         core->identifier = "com.velmor.app";
         core->states.manage(db);
-        core->states.manage(std::make_shared<velmor::scheduler::SchedulerHandle>(
-            velmor::scheduler::SchedulerHandle(wake)));
+        core->states.manage(std::make_shared<velmor::common::WakeSender>(
+            velmor::common::WakeSender(wake)));
     }
 };
 
