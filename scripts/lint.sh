@@ -8,7 +8,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 report="${1:-$root/build/results/lint.xml}"
-jobs="${LINT_JOBS:-3}"
+jobs="${LINT_JOBS:-$(nproc)}"
 mkdir -p "$(dirname "$report")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
