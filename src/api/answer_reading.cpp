@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "api/json_reader.hpp"
-#include "api/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace velmor::api {
 namespace {
@@ -130,7 +130,7 @@ std::expected<T, ApiError> read_answer(const HttpAnswer& answer,
         return read_envelope<T>(*answer.body, read_payload);
     }
     // A body that cannot be read leaves the message empty; the status still tells what happened.
-    std::string text = answer.body ? utf8_with_replacements(*answer.body) : std::string();
+    std::string text = answer.body ? common::replace_invalid_utf8(*answer.body) : std::string();
     if (rule == MessageRule::ServiceReasonFirst) {
         if (auto reason = error_message_from_body(text)) text = std::move(*reason);
     }
@@ -168,18 +168,6 @@ std::optional<std::string> error_message_from_body(std::string_view text) {
     if (last == nullptr) return std::nullopt;
     if (const auto* message = std::get_if<std::string>(&last->value)) return *message;
     return std::nullopt;
-}
-
-std::string utf8_with_replacements(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const Utf8Step step = utf8_step(bytes, pos);
-        out.append(step.valid ? bytes.substr(pos, step.length) : replacement);
-        pos += step.length;
-    }
-    return out;
 }
 
 std::string api_error_text(ApiError error) {

@@ -32,9 +32,6 @@ std::expected<AppConfigs, ApiError> read_app_configs_answer(const HttpAnswer& an
 // (the last one when it occurs twice); none for anything else.
 std::optional<std::string> error_message_from_body(std::string_view text);
 
-// The bytes as UTF-8, each invalid sequence (its longest valid prefix) replaced by U+FFFD.
-std::string utf8_with_replacements(std::string_view bytes);
-
 // The text of a failure as the interface receives it.
 std::string api_error_text(ApiError error);
 

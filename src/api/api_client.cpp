@@ -10,9 +10,11 @@
 #include "api/ca_bundle.hpp"
 #include "api/http_transport.hpp"
 #include "api/request_bodies.hpp"
-#include "api/secret_wipe.hpp"
+#include "common/secret_string.hpp"
 
 namespace velmor::api {
+
+using common::wipe_secret;
 
 HttpTransport& transport_of(const ApiClient& client) {
     return *client.transport_;

@@ -6,9 +6,11 @@
 
 #include <mutex>
 
-#include "api/secret_wipe.hpp"
+#include "common/secret_string.hpp"
 
 namespace velmor::api {
+
+using common::wipe_secret;
 namespace {
 
 constexpr std::size_t max_idle_handles = 8;

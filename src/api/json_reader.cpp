@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "api/json_number.hpp"
-#include "api/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace velmor::api {
 namespace {
@@ -156,7 +156,7 @@ bool JsonReader::scan_string(std::string* out) {
         }
         if (byte < 0x20) return fail("control character in string");
         if (byte >= 0x80) {
-            const Utf8Step step = utf8_step(text_, pos_);
+            const common::Utf8Step step = common::decode_utf8_at(text_, pos_);
             if (!step.valid) return fail("invalid UTF-8 in string");
             if (out != nullptr) out->append(text_.substr(pos_, step.length));
             pos_ += step.length;

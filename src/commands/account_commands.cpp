@@ -2,7 +2,7 @@
 #include "commands/account_commands.hpp"
 
 #include "api/answer_reading.hpp"
-#include "api/secret_wipe.hpp"
+#include "common/secret_string.hpp"
 #include "commands/profile_from_me_user.hpp"
 
 namespace velmor::commands {
@@ -11,18 +11,20 @@ std::expected<user::UserProfile, std::string> login(const api::ApiClient& client
                                                     user::TokenStore& tokens,
                                                     user::UserState& user,
                                                     const std::string& email,
-                                                    const std::string& password) {
-    auto signed_in = api::sign_in(client, email, password);
+                                                    const common::SecretString& password) {
+    auto signed_in = api::sign_in(client, email, password.view());
     if (!signed_in) return std::unexpected(api::api_error_text(std::move(signed_in.error())));
+    // The tokens are wiped from this call's memory on every way out.
+    const common::SecretString access_token(signed_in->access_token);
+    const common::SecretString refresh_token(signed_in->refresh_token);
+    common::wipe_secret(signed_in->access_token);
+    common::wipe_secret(signed_in->refresh_token);
 
-    if (auto saved = tokens.save_tokens(signed_in->access_token, signed_in->refresh_token);
-        !saved) {
+    if (auto saved = tokens.save_tokens(access_token.str(), refresh_token.str()); !saved) {
         return std::unexpected("KEYRING_ERROR: " + user::credential_error_text(saved.error()));
     }
 
-    auto me = api::fetch_me(client, signed_in->access_token);
-    api::wipe_secret(signed_in->access_token);
-    api::wipe_secret(signed_in->refresh_token);
+    auto me = api::fetch_me(client, access_token.view());
     if (!me) return std::unexpected(api::api_error_text(std::move(me.error())));
     auto profile = profile_from_me_user(std::move(*me));
 

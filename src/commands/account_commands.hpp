@@ -9,6 +9,7 @@
 
 #include "api/api_client.hpp"
 #include "commands/pending_update.hpp"
+#include "common/secret_string.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -20,7 +21,7 @@ std::expected<user::UserProfile, std::string> login(const api::ApiClient& client
                                                     user::TokenStore& tokens,
                                                     user::UserState& user,
                                                     const std::string& email,
-                                                    const std::string& password);
+                                                    const common::SecretString& password);
 
 // Worker thread. Deletes both tokens (failures ignored) and forgets the profile.
 std::expected<void, std::string> logout(user::TokenStore& tokens, user::UserState& user);

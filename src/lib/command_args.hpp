@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "common/json_arguments.hpp"
+#include "common/secret_string.hpp"
 #include "db/records.hpp"
 #include "lib/get_words_params.hpp"
 #include "shell/command_call.hpp"
@@ -30,6 +31,19 @@ struct ArgumentKind<std::string> {
     static constexpr ArgKind kind = ArgKind::text;
     static std::expected<std::string, std::string> read(const nlohmann::json& value) {
         return common::read_text(value);
+    }
+};
+
+// A text that is a secret (a password): read like any text, wiped when the call is done.
+template <>
+struct ArgumentKind<common::SecretString> {
+    static constexpr ArgKind kind = ArgKind::text;
+    static std::expected<common::SecretString, std::string> read(const nlohmann::json& value) {
+        auto text = common::read_text(value);
+        if (!text) return std::unexpected(std::move(text).error());
+        common::SecretString secret(*text);
+        common::wipe_secret(*text);
+        return secret;
     }
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "api/secret_wipe.hpp"
+#include "common/secret_string.hpp"
 
 namespace velmor::user {
 
@@ -31,8 +31,8 @@ std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiC
         return std::unexpected(std::move(renewed.error()));
     }
 
-    const platform::SecretString access_token(*renewed);
-    api::wipe_secret(*renewed);
+    const common::SecretString access_token(*renewed);
+    common::wipe_secret(*renewed);
     if (auto saved = tokens.save_access_token(access_token.str()); !saved) {
         // The one line the program writes of its own; the restore goes on with the new token.
         std::string line = "failed to persist refreshed access token: " +

@@ -22,8 +22,8 @@ inline constexpr std::string_view refresh_token_entry = "refresh_token";
 inline constexpr std::size_t max_token_units = 1280;
 
 struct StoredTokens {
-    platform::SecretString access_token;
-    platform::SecretString refresh_token;
+    common::SecretString access_token;
+    common::SecretString refresh_token;
 };
 
 // Holds no data of its own: every value with the same vault reaches the same two entries.

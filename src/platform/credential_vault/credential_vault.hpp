@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/credential_vault/secret_string.hpp"
+#include "common/secret_string.hpp"
 
 namespace velmor::platform {
+
+using common::SecretString;
 
 struct CredentialError {
     enum class Kind {

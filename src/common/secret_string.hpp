@@ -4,11 +4,24 @@
 
 #include <string.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
-namespace velmor::platform {
+namespace velmor::common {
+
+// Overwrites `text` (its whole buffer) with zeros and empties it; explicit_bzero is not removed by
+// the optimiser the way a plain memset before a free may be.
+inline void wipe_secret(std::string& text) {
+    explicit_bzero(text.data(), text.capacity());
+    text.clear();
+}
+
+inline void wipe_secret(void* data, std::size_t size) {
+    if (size != 0) explicit_bzero(data, size);
+}
+
 
 class SecretString {
 public:
@@ -49,4 +62,4 @@ private:
     std::string text_;
 };
 
-}  // namespace velmor::platform
+}  // namespace velmor::common
