@@ -1,8 +1,9 @@
 // The real program under a virtual display, driven through WebKitWebDriver, with one topic of
-// 100,000 words: the page-side time of get_words against JSON.parse of the same text, 1,000
-// get_settings round trips, and the word book as a user meets it (first row on screen, a timer's
-// lag afterwards, scrolling to the last word, a typed search). Prints one figure per line and, last,
-// a line "figures {...}" with all of them as JSON for scripts/run-bench.sh.
+// 100,000 words: the page-side time of get_words against JSON.parse of the same text and against
+// the bare message channel, 1,000 get_settings round trips, and the word book as a user meets it
+// (first row on screen, a timer's lag afterwards, scrolling to the last word, a typed search).
+// Prints one figure per line and, last, a line "figures {...}" with all of them as JSON for
+// scripts/run-bench.sh.
 // Environment: VELMOR_BIN (the program; by default the default preset's build).
 import {execFileSync} from 'node:child_process';
 import {mkdirSync} from 'node:fs';
@@ -79,6 +80,17 @@ async function bridgeFigures(driver, topicId) {
       await window.__bridge.invoke('get_words', args);
       calls.push(performance.now() - start);
     }
+    // The same call on the bare message channel, without the bridge's parse: what the transport
+    // alone costs (the command's own time included).
+    const channel = window.webkit.messageHandlers.velmor;
+    const message = JSON.stringify({command: 'get_words', args});
+    const messages = [];
+    for (let i = 0; i < runs; i++) {
+      const start = performance.now();
+      const answer = await channel.postMessage(message);
+      messages.push(performance.now() - start);
+      if (typeof answer !== 'string') throw new Error('the message channel answered no text');
+    }
     const text = JSON.stringify(words);
     const parses = [];
     for (let i = 0; i < runs; i++) {
@@ -86,7 +98,7 @@ async function bridgeFigures(driver, topicId) {
       JSON.parse(text);
       parses.push(performance.now() - start);
     }
-    return {count: words.length, bytes: text.length, calls, parses};
+    return {count: words.length, bytes: text.length, calls, messages, parses};
   }`, topicId, RUNS);
   if (!result.ok) throw new Error(`get_words: ${result.error}`);
   return result.value;
@@ -180,9 +192,11 @@ async function main() {
       answer_bytes: bridge.bytes,
       page_get_words_ms: median(bridge.calls),
       page_json_parse_ms: median(bridge.parses),
+      page_get_words_message_ms: median(bridge.messages),
     };
     console.log(`get_words in the page (${figures.words} words, ${figures.answer_bytes} bytes): ${f(figures.page_get_words_ms)} ms`);
     console.log(`JSON.parse of the same text in the page: ${f(figures.page_json_parse_ms)} ms`);
+    console.log(`get_words on the bare message channel, no parse: ${f(figures.page_get_words_message_ms)} ms`);
 
     const settings = await settingsFigures(driver);
     figures.get_settings_median_ms = median(settings);

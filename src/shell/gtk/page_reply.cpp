@@ -1,6 +1,8 @@
 // Answers to the page travel as JSON text (the bridge parses it) or as the error text.
 #include "shell/gtk/page_reply.hpp"
 
+#include <utility>
+
 #include "common/glib_ptr.hpp"
 
 namespace velmor::shell::gtk {
@@ -14,9 +16,16 @@ struct Answer {
     std::string text;
 };
 
-// A page string made from the text's bytes and length: a NUL inside stays part of it.
-common::ObjectPtr<JSCValue> page_string(JSCContext* context, const std::string& text) {
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
+// A page string made from the text's bytes and length: a NUL inside stays part of it. The text
+// moves into the GBytes instead of being copied (an answer can be many megabytes) and lives as
+// long as the GBytes does.
+common::ObjectPtr<JSCValue> page_string(JSCContext* context, std::string text) {
+    auto owned = std::make_unique<std::string>(std::move(text));
+    const auto* start = owned->data();
+    const auto size = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        start, size, [](gpointer held) { delete static_cast<std::string*>(held); },
+        owned.release());
     common::ObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes));
     g_bytes_unref(bytes);
     return value;
@@ -24,13 +33,14 @@ common::ObjectPtr<JSCValue> page_string(JSCContext* context, const std::string& 
 
 gboolean deliver(gpointer data) {
     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-    auto text = page_string(answer->context, answer->text);
+    auto text = page_string(answer->context, std::move(answer->text));
     if (answer->ok) {
         webkit_script_message_reply_return_value(answer->reply, text.get());
     } else {
         // WebKit's error reply takes a C string, which would end the text at its first NUL; the
         // bridge script turns this object into the rejection with the whole text.
-        common::ObjectPtr<JSCValue> failure(jsc_value_new_object(answer->context, nullptr, nullptr));
+        common::ObjectPtr<JSCValue> failure(
+            jsc_value_new_object(answer->context, nullptr, nullptr));
         jsc_value_object_set_property(failure.get(), "error", text.get());
         webkit_script_message_reply_return_value(answer->reply, failure.get());
     }
