@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/profile_from_me_user.hpp"
 #include "lib/version_check.hpp"
 #include "user/current_user.hpp"
-#include "commands/profile_from_me_user.hpp"
 
 namespace velmor::lib {
 

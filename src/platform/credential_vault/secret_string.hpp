@@ -11,7 +11,7 @@
 namespace velmor::platform {
 
 class SecretString {
-public:
+  public:
     SecretString() = default;
     explicit SecretString(std::string_view text) : text_(text) {}
     SecretString(const SecretString& other) : text_(other.text_) {}
@@ -38,7 +38,7 @@ public:
     bool empty() const { return text_.empty(); }
     bool operator==(const SecretString& other) const { return text_ == other.text_; }
 
-private:
+  private:
     // The whole buffer, not just the text: a short text lives inside the object itself, and a
     // move leaves its bytes behind there.
     void wipe() noexcept {

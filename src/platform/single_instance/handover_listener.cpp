@@ -83,8 +83,7 @@ HandoverListener::HandoverListener(std::string socket_path, Receive on_receive,
 std::expected<std::unique_ptr<HandoverListener>, std::string> HandoverListener::start(
     const std::string& socket_path, Receive on_receive, ListenerLimits limits) {
     if (socket_path.size() > max_socket_path) {
-        return std::unexpected("single instance: the socket path " + socket_path +
-                               " is too long");
+        return std::unexpected("single instance: the socket path " + socket_path + " is too long");
     }
     std::unique_ptr<HandoverListener> listener(
         new HandoverListener(socket_path, std::move(on_receive), limits));
@@ -229,8 +228,7 @@ void HandoverListener::serve() {
 
         if (accepting && (wanted[1].revents & POLLIN) != 0) {
             while (peers.size() < limits_.max_connections) {
-                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr,
-                                    SOCK_NONBLOCK | SOCK_CLOEXEC));
+                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
                 if (!fd) {
                     // Out of descriptors the pending connection stays in the backlog and the
                     // socket stays readable: waiting instead of retrying keeps a core free.

@@ -62,7 +62,6 @@ std::expected<Handover, std::string> decode_handover_text(std::span<const std::u
 
 // Any thread. Reads the text of an activation-token message (NUL included); fails unless it is
 // printable ASCII with one NUL, at its end.
-std::expected<std::string, std::string> decode_activation_token(
-    std::span<const std::uint8_t> text);
+std::expected<std::string, std::string> decode_activation_token(std::span<const std::uint8_t> text);
 
 }  // namespace velmor::single_instance

@@ -30,7 +30,8 @@ gboolean deliver(gpointer data) {
     } else {
         // WebKit's error reply takes a C string, which would end the text at its first NUL; the
         // bridge script turns this object into the rejection with the whole text.
-        common::ObjectPtr<JSCValue> failure(jsc_value_new_object(answer->context, nullptr, nullptr));
+        common::ObjectPtr<JSCValue> failure(
+            jsc_value_new_object(answer->context, nullptr, nullptr));
         jsc_value_object_set_property(failure.get(), "error", text.get());
         webkit_script_message_reply_return_value(answer->reply, failure.get());
     }
