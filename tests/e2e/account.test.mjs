@@ -9,7 +9,7 @@ import {By} from 'selenium-webdriver';
 
 import {startKeyring, startService} from './account_peers.mjs';
 import {
-  byText, clickButton, command, fieldLabelled, navigate, startReusableWorld, typeInto, waitFor, waitHidden,
+  byText, clickButton, command, fieldLabelled, navigate, startReusableWorld, typeInto, waitFor,
   waitVisible,
 } from './ui_helpers.mjs';
 
