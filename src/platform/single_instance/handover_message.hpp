@@ -27,7 +27,7 @@ namespace velmor::single_instance {
 
 inline constexpr std::uint32_t handover_tag = 1542;
 inline constexpr std::size_t handover_header_size = 8;
-inline constexpr std::size_t handover_max_text = 1024 * 1024;
+inline constexpr std::size_t handover_max_text = std::size_t{1024} * 1024;
 inline constexpr std::uint32_t activation_token_tag = 1543;
 inline constexpr std::size_t activation_token_max_text = 4096;
 

@@ -82,6 +82,7 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
         // nothing, since the socket belongs to the lock holder.
         return shell::ComponentOutcome::go_on;
     }
+    auto held_lock = std::move(**lock);
 
     // Only the lock holder may remove a socket, and one left behind by a killed instance is
     // stale by now; a missing file is the usual case.
@@ -95,7 +96,7 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
         });
     if (!listener) return std::unexpected(listener.error());
     listener_ = std::move(*listener);
-    lock_ = std::move(**lock);
+    lock_ = std::move(held_lock);
     return shell::ComponentOutcome::go_on;
 }
 
