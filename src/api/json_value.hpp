@@ -24,9 +24,7 @@ using JsonObject = std::vector<std::pair<std::string, JsonValue>>;
 
 struct JsonValue {
     std::variant<JsonNull, bool, JsonNumber, std::string, JsonArray, JsonObject> value;
-    // Written out rather than defaulted: a defaulted comparison is checked where it is declared,
-    // while JsonValue is still incomplete, and clang rejects the members' pair<string, JsonValue>.
-    bool operator==(const JsonValue& other) const { return value == other.value; }
+    bool operator==(const JsonValue&) const = default;
 };
 
 }  // namespace velmor::api
