@@ -23,7 +23,7 @@ HttpTransport& transport_of(const ApiClient& client) {
 namespace {
 
 constexpr std::string_view api_prefix = "/api/v1";
-constexpr std::size_t max_roots_file_bytes = 4 * 1024 * 1024;
+constexpr std::size_t max_roots_file_bytes = std::size_t{4} * 1024 * 1024;
 
 // host[:port]: a name or IPv4 address of letters, digits, dots and hyphens, or a bracketed IPv6
 // address, then an optional decimal port. Nothing that could change the path or the scheme.

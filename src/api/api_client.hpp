@@ -27,7 +27,7 @@ struct ClientSettings {
     std::chrono::milliseconds connect_timeout{10'000};
     // The whole exchange, connection included.
     std::chrono::milliseconds request_timeout{30'000};
-    std::size_t max_body_bytes = 1024 * 1024;
+    std::size_t max_body_bytes = std::size_t{1024} * 1024;
 };
 
 // The shared state. Copies are cheap and share one pool; every copy may be used from any thread.

@@ -29,7 +29,8 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 bool append_header(HeaderList& list, const std::string& line) {
     curl_slist* longer = curl_slist_append(list.get(), line.c_str());
     if (longer == nullptr) return false;
-    list.release();
+    // The old head is the first node of the longer list, which now owns it.
+    static_cast<void>(list.release());
     list.reset(longer);
     return true;
 }

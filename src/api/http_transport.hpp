@@ -22,7 +22,7 @@ struct TransportSettings {
     std::string trusted_roots_pem;
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds request_timeout{30'000};
-    std::size_t max_body_bytes = 1024 * 1024;
+    std::size_t max_body_bytes = std::size_t{1024} * 1024;
 };
 
 enum class HttpMethod { Get, Post };

@@ -8,8 +8,7 @@
 namespace velmor::commands {
 
 std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
-                                                    user::TokenStore& tokens,
-                                                    user::UserState& user,
+                                                    user::TokenStore& tokens, user::UserState& user,
                                                     const std::string& email,
                                                     const common::SecretString& password) {
     auto signed_in = api::sign_in(client, email, password.view());

@@ -18,8 +18,7 @@ namespace velmor::commands {
 // Worker thread. Signs in, stores both tokens, fetches the profile with the new access token and
 // keeps it in `user`. Nothing is rolled back when a later step fails.
 std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
-                                                    user::TokenStore& tokens,
-                                                    user::UserState& user,
+                                                    user::TokenStore& tokens, user::UserState& user,
                                                     const std::string& email,
                                                     const common::SecretString& password);
 

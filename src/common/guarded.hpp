@@ -15,9 +15,9 @@ inline constexpr const char* poisoned_lock_text = "poisoned lock: another task f
 
 template <typename T>
 class Guarded {
-public:
+  public:
     class Lock {
-    public:
+      public:
         Lock(Lock&& other) noexcept
             : owner_(std::exchange(other.owner_, nullptr)), exceptions_(other.exceptions_) {}
         Lock(const Lock&) = delete;
@@ -32,7 +32,7 @@ public:
         T& operator*() { return owner_->value_; }
         T* operator->() { return &owner_->value_; }
 
-    private:
+      private:
         friend class Guarded;
         explicit Lock(Guarded* owner) : owner_(owner), exceptions_(std::uncaught_exceptions()) {}
         Guarded* owner_;
@@ -66,7 +66,7 @@ public:
         return poisoned_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     bool poisoned_ = false;
     T value_;

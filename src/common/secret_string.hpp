@@ -24,7 +24,7 @@ inline void wipe_secret(void* data, std::size_t size) {
 
 
 class SecretString {
-public:
+  public:
     SecretString() = default;
     explicit SecretString(std::string_view text) : text_(text) {}
     SecretString(const SecretString& other) : text_(other.text_) {}
@@ -51,7 +51,7 @@ public:
     bool empty() const { return text_.empty(); }
     bool operator==(const SecretString& other) const { return text_ == other.text_; }
 
-private:
+  private:
     // The whole buffer, not just the text: a short text lives inside the object itself, and a
     // move leaves its bytes behind there.
     void wipe() noexcept {

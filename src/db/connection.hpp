@@ -10,11 +10,11 @@ struct sqlite3;
 namespace velmor::db {
 
 class Connection {
-public:
+  public:
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     sqlite3* get() const { return handle_.get(); }
 
-private:
+  private:
     struct Close {
         void operator()(sqlite3* handle) const;
     };

@@ -201,8 +201,9 @@ std::expected<bool, std::string> db_toggle_topic(Connection& db, const std::stri
 std::expected<Settings, std::string> db_get_settings(Connection& db) {
     auto settings = first_row(db, select_settings, settings_from_row);
     if (!settings) return std::unexpected(settings.error());
-    if (!*settings) return std::unexpected(std::string(no_rows_text));
-    return std::move(**settings);
+    const std::optional<Settings>& row = *settings;
+    if (!row) return std::unexpected(std::string(no_rows_text));
+    return *row;
 }
 
 std::expected<void, std::string> db_update_settings(Connection& db, std::int64_t interval_minutes,

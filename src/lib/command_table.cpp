@@ -60,9 +60,8 @@ std::vector<CommandRow> account_command_rows() {
                                argument_keys(), commands::logout));
     rows.push_back(command_row("get_user_data", RunsOn::interface_thread, state_keys("state"),
                                argument_keys(), commands::get_user_data));
-    rows.push_back(command_row("get_pending_update", RunsOn::interface_thread,
-                               state_keys("state"), argument_keys(),
-                               commands::get_pending_update));
+    rows.push_back(command_row("get_pending_update", RunsOn::interface_thread, state_keys("state"),
+                               argument_keys(), commands::get_pending_update));
     return rows;
 }
 

@@ -9,21 +9,20 @@
 #include <cerrno>
 #include <system_error>
 
-#include "db/connection.hpp"
-#include "db/store.hpp"
 #include "api/api_client.hpp"
 #include "commands/pending_update.hpp"
+#include "db/connection.hpp"
+#include "db/store.hpp"
 #include "lib/reminder_timing.hpp"
 #include "lib/startup_tasks.hpp"
 #include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
-#include "user/token_store.hpp"
 #include "shell/fatal_start.hpp"
+#include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
 namespace velmor::lib {
-
 
 std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
                                                                std::string_view identifier) {
@@ -80,8 +79,9 @@ std::expected<void, std::string> make_private_database(const std::string& path) 
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, private_file_mode);
     if (fd >= 0) {
         struct stat info {};
-        const bool tightened = fstat(fd, &info) == 0 && ((info.st_mode & 07777) == private_file_mode ||
-                                                         fchmod(fd, private_file_mode) == 0);
+        const bool tightened =
+            fstat(fd, &info) == 0 &&
+            ((info.st_mode & 07777) == private_file_mode || fchmod(fd, private_file_mode) == 0);
         const int error_number = errno;
         close(fd);
         if (!tightened) return std::unexpected(system_text(error_number));

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/profile_from_me_user.hpp"
 #include "lib/version_check.hpp"
 #include "user/current_user.hpp"
-#include "commands/profile_from_me_user.hpp"
 
 namespace velmor::lib {
 
@@ -18,8 +18,8 @@ nlohmann::json app_configs_payload(const api::AppConfigs& configs) {
 
 }  // namespace
 
-void restore_session(const shell::AppHandle& app, api::ApiClient client,
-                     std::shared_ptr<user::UserState> user, user::TokenStore tokens) {
+void restore_session(const shell::AppHandle& app, const api::ApiClient& client,
+                     const std::shared_ptr<user::UserState>& user, const user::TokenStore& tokens) {
     // Any failure means nobody is signed in for this run; it is dropped without a text.
     std::optional<user::UserProfile> profile;
     if (auto me = user::fetch_current_user(client, tokens))
@@ -29,8 +29,8 @@ void restore_session(const shell::AppHandle& app, api::ApiClient client,
     app.backend().emit_to_all("auth-state-changed", nullptr);
 }
 
-void check_for_update(const shell::AppHandle& app, api::ApiClient client,
-                      std::shared_ptr<commands::PendingUpdate> pending) {
+void check_for_update(const shell::AppHandle& app, const api::ApiClient& client,
+                      const std::shared_ptr<commands::PendingUpdate>& pending) {
     auto configs = api::fetch_app_configs(client);
     if (!configs || !configs->show_notification) return;
     if (!is_newer(parse_version(configs->latest_version), parse_version(own_version_text))) return;

@@ -15,13 +15,13 @@ namespace velmor::lib {
 
 // Worker thread. Works out who is signed in from the stored tokens, replaces the content of
 // `user` with that profile (or none) and then sends "auth-state-changed" (payload null) once.
-void restore_session(const shell::AppHandle& app, api::ApiClient client,
-                     std::shared_ptr<user::UserState> user, user::TokenStore tokens);
+void restore_session(const shell::AppHandle& app, const api::ApiClient& client,
+                     const std::shared_ptr<user::UserState>& user, const user::TokenStore& tokens);
 
 // Worker thread. Asks the service for the published configuration; when it asks for a notice
 // and names a newer version than this program's, keeps it in `pending` and sends
 // "update-available" with it. Every failure ends the check silently.
-void check_for_update(const shell::AppHandle& app, api::ApiClient client,
-                      std::shared_ptr<commands::PendingUpdate> pending);
+void check_for_update(const shell::AppHandle& app, const api::ApiClient& client,
+                      const std::shared_ptr<commands::PendingUpdate>& pending);
 
 }  // namespace velmor::lib

@@ -112,8 +112,8 @@ void show_main_window(const shell::AppHandle& app, const shell::FocusProof& proo
     (void)backend.focus_window_with(main_window, proof);
 }
 
-void on_second_instance(const shell::AppHandle& app, std::string, std::vector<std::string>,
-                        std::string activation_token) {
+void on_second_instance(const shell::AppHandle& app, const std::string& /*cwd*/,
+                        const std::vector<std::string>& /*args*/, std::string activation_token) {
     show_main_window(app, shell::FocusProof{0, std::move(activation_token)});
 }
 

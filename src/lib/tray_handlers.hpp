@@ -52,7 +52,7 @@ void show_main_window(const shell::AppHandle& app, const shell::FocusProof& proo
 // Interface thread only. A second start brings the main window forward, focused with the
 // activation token it brought (empty when none); its working directory and arguments have no
 // other effect.
-void on_second_instance(const shell::AppHandle& app, std::string cwd, std::vector<std::string> args,
-                        std::string activation_token);
+void on_second_instance(const shell::AppHandle& app, const std::string& cwd,
+                        const std::vector<std::string>& args, std::string activation_token);
 
 }  // namespace velmor::lib

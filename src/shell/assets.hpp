@@ -21,10 +21,11 @@ struct AssetEntry {
 
 // The table of stored files; read-only, any thread.
 class AssetTable {
-public:
+  public:
     // `slots` is indexed by the perfect hash of a key (see tools/embed); empty slots have an
     // empty key. `seed` parameterises that hash.
-    AssetTable(std::span<const AssetEntry> slots, std::uint64_t seed) : slots_(slots), seed_(seed) {}
+    AssetTable(std::span<const AssetEntry> slots, std::uint64_t seed)
+        : slots_(slots), seed_(seed) {}
 
     // The entry stored under `key`, or null. Constant time.
     const AssetEntry* find(std::string_view key) const;
@@ -52,7 +53,7 @@ public:
         return static_cast<std::size_t>(hash % slot_count);
     }
 
-private:
+  private:
     std::span<const AssetEntry> slots_;
     std::uint64_t seed_;
 };

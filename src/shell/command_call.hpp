@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace velmor::shell {
 
@@ -20,7 +19,7 @@ using CommandArgs = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 // a call that nobody handled. Only the first settlement takes effect; later ones are ignored.
 // Any thread: the sink decides how the answer reaches the page.
 class ReplyTarget {
-public:
+  public:
     // ok = true: resolve with `text`, a JSON text; ok = false: reject with `text`, the error text.
     using Sink = std::function<void(bool ok, std::string text)>;
 
@@ -35,14 +34,14 @@ public:
     }
     bool settled() const { return settled_.load(); }
 
-private:
+  private:
     std::atomic<bool> settled_{false};
     Sink sink_;
 };
 
 // The reply handed to a command handler. Move-only; any thread.
 class Reply {
-public:
+  public:
     explicit Reply(std::shared_ptr<ReplyTarget> target) : target_(std::move(target)) {}
     Reply(Reply&&) noexcept = default;
     Reply& operator=(Reply&&) noexcept = default;
@@ -55,7 +54,7 @@ public:
     void resolve_text(std::string json_text) { settle(true, std::move(json_text)); }
     void reject(const std::string& text) { settle(false, text); }
 
-private:
+  private:
     void settle(bool ok, std::string text) {
         if (target_) std::exchange(target_, nullptr)->settle(ok, std::move(text));
     }

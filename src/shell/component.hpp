@@ -15,7 +15,7 @@ enum class ComponentOutcome {
 };
 
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     // Interface thread, during the build: before the event loop runs and before any window
     // exists. An error ends the start with exit code 101.

@@ -13,7 +13,7 @@
 namespace velmor::shell {
 
 class TaskPool {
-public:
+  public:
     // Starts `threads` workers (at least 2).
     explicit TaskPool(std::size_t threads);
     // Stops taking tasks, drops the ones not started and waits for running ones to finish.
@@ -25,7 +25,7 @@ public:
     // exception is caught and dropped so the worker lives on.
     void spawn(std::function<void()> task);
 
-private:
+  private:
     struct Shared {
         std::mutex mutex;
         std::condition_variable wake;

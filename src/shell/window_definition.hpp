@@ -2,10 +2,9 @@
 #pragma once
 
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace velmor::shell {
 
@@ -40,6 +39,7 @@ struct WindowDefinition {
 
 // Reads a definition sent by a page (camelCase keys as in the interface: "label", "url",
 // "title", "width", "height", "resizable", "center", ...); absent keys keep the defaults.
-std::expected<WindowDefinition, std::string> window_definition_from_json(const nlohmann::json& value);
+std::expected<WindowDefinition, std::string> window_definition_from_json(
+    const nlohmann::json& value);
 
 }  // namespace velmor::shell

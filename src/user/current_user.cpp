@@ -35,8 +35,9 @@ std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiC
     common::wipe_secret(*renewed);
     if (auto saved = tokens.save_access_token(access_token.str()); !saved) {
         // The one line the program writes of its own; the restore goes on with the new token.
-        std::string line = "failed to persist refreshed access token: " +
-                           credential_error_text(saved.error()) + "\n";
+        std::string line =
+            "failed to persist refreshed access token: " + credential_error_text(saved.error()) +
+            "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }

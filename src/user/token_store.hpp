@@ -30,7 +30,7 @@ struct StoredTokens {
 // All members may be called on any thread; each waits for the vault on the caller's thread and
 // they are not serialised against each other.
 class TokenStore {
-public:
+  public:
     explicit TokenStore(std::shared_ptr<platform::CredentialVault> vault)
         : vault_(std::move(vault)) {}
 
@@ -50,7 +50,7 @@ public:
     // Deletes the access token, then the refresh token, whatever the first gave; reports nothing.
     void delete_tokens() const;
 
-private:
+  private:
     std::expected<void, platform::CredentialError> write_entry(std::string_view entry,
                                                                std::string_view token) const;
 

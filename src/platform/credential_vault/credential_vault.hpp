@@ -34,7 +34,7 @@ CredentialError entry_missing();
 CredentialError bad_secret();
 
 class CredentialVault {
-public:
+  public:
     virtual ~CredentialVault() = default;
 
     // Each call runs on the caller's thread and waits for the storage; any thread may call.

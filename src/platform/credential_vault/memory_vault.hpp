@@ -13,7 +13,7 @@
 namespace velmor::platform {
 
 class MemoryVault final : public CredentialVault {
-public:
+  public:
     enum class Operation { write, read, remove };
     struct Call {
         Operation operation;
@@ -38,7 +38,7 @@ public:
     std::expected<SecretString, CredentialError> read(std::string_view entry) override;
     std::expected<void, CredentialError> remove(std::string_view entry) override;
 
-private:
+  private:
     // Records the call; the injected failure for it, if any.
     std::optional<CredentialError> begin(Operation operation, std::string_view entry);
 

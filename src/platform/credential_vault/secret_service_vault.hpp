@@ -9,7 +9,7 @@
 namespace velmor::platform {
 
 class SecretServiceVault final : public CredentialVault {
-public:
+  public:
     // `service` is the value of every item's service attribute and the label's suffix.
     explicit SecretServiceVault(std::string service) : service_(std::move(service)) {}
 
@@ -22,7 +22,7 @@ public:
     std::expected<SecretString, CredentialError> read(std::string_view entry) override;
     std::expected<void, CredentialError> remove(std::string_view entry) override;
 
-private:
+  private:
     std::string service_;
 };
 

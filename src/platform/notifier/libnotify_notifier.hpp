@@ -11,7 +11,7 @@
 namespace velmor::platform {
 
 class LibnotifyNotifier final : public Notifier {
-public:
+  public:
     // `identifier` is the app name and the desktop entry the notifications carry. libnotify must
     // have been initialised (NotificationComponent does that) before the first show.
     explicit LibnotifyNotifier(std::string identifier) : identifier_(std::move(identifier)) {}
@@ -22,7 +22,7 @@ public:
     std::expected<void, std::string> show(const std::string& title,
                                           const std::string& body) override;
 
-private:
+  private:
     std::string identifier_;
     std::mutex showing_;
 };

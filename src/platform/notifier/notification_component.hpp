@@ -12,7 +12,7 @@
 namespace velmor::platform {
 
 class NotificationComponent final : public shell::Component {
-public:
+  public:
     // Interface thread, during the build.
     std::expected<shell::ComponentOutcome, std::string> initialise(
         const shell::AppHandle& app) override;
@@ -23,7 +23,7 @@ public:
     // No shut_down: the reminder thread may still be inside a show when the event loop ends, and
     // the process ends right after, so libnotify is left initialised.
 
-private:
+  private:
     std::shared_ptr<Notifier> notifier_;
 };
 

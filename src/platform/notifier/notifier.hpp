@@ -8,7 +8,7 @@
 namespace velmor::platform {
 
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     // Any thread. Shows `title` and `body` as plain text; the error says why nothing was shown.
     virtual std::expected<void, std::string> show(const std::string& title,

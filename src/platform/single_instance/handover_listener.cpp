@@ -37,7 +37,7 @@ struct HandoverListener::Delivery {
 
 namespace {
 
-constexpr std::size_t read_chunk = 64 * 1024;
+constexpr std::size_t read_chunk = std::size_t{64} * 1024;
 
 std::string failure(const std::string& what, int error_number) {
     return "single instance: " + what + ": " + g_strerror(error_number);
@@ -61,12 +61,27 @@ struct Peer {
     HandoverReader reader;
 };
 
-int poll_timeout_ms(Clock::time_point now, std::optional<Clock::time_point> until) {
+// The poll timeout up to the earliest of the end of a pause in accepting (when paused) and the
+// peers' deadlines; -1 (none) when there is neither. Kept apart from the serving loop, whose size
+// the optional-access analysis of clang-tidy cannot get through.
+int poll_timeout_ms(Clock::time_point now, bool paused, Clock::time_point paused_until,
+                    const std::vector<Peer*>& polled) {
+    std::optional<Clock::time_point> until;
+    if (paused) until = paused_until;
+    for (const Peer* peer : polled)
+        until = until ? std::min(*until, peer->deadline) : peer->deadline;
     if (!until) return -1;
     if (*until <= now) return 0;
     // Rounded up, so a wake-up never comes a little before the deadline and spins.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+}
+
+// The hand-over of a peer read to its end, or null while reading or when it failed.
+const Handover* finished_handover(const HandoverReader& reader) {
+    if (reader.state() != HandoverReader::State::done) return nullptr;
+    const std::optional<Handover>& handover = reader.handover();
+    return handover ? &*handover : nullptr;
 }
 
 }  // namespace
@@ -83,8 +98,7 @@ HandoverListener::HandoverListener(std::string socket_path, Receive on_receive,
 std::expected<std::unique_ptr<HandoverListener>, std::string> HandoverListener::start(
     const std::string& socket_path, Receive on_receive, ListenerLimits limits) {
     if (socket_path.size() > max_socket_path) {
-        return std::unexpected("single instance: the socket path " + socket_path +
-                               " is too long");
+        return std::unexpected("single instance: the socket path " + socket_path + " is too long");
     }
     std::unique_ptr<HandoverListener> listener(
         new HandoverListener(socket_path, std::move(on_receive), limits));
@@ -159,14 +173,15 @@ void HandoverListener::deliver(Handover handover) {
 // touches the receiver's main context, by attaching a source to it.
 void HandoverListener::serve() {
     std::list<Peer> peers;
-    std::optional<Clock::time_point> accept_paused_until;
+    // Accepting resumes at this time; one in the past means it is not paused.
+    Clock::time_point accept_paused_until{};
     std::array<std::uint8_t, read_chunk> chunk{};
     std::vector<pollfd> wanted;
     std::vector<Peer*> polled;
 
     while (true) {
         auto now = Clock::now();
-        if (accept_paused_until && *accept_paused_until <= now) accept_paused_until.reset();
+        const bool paused = now < accept_paused_until;
 
         std::size_t pending = 0;
         for (const Peer& peer : peers) pending += peer.reader.buffered();
@@ -176,20 +191,19 @@ void HandoverListener::serve() {
         wanted.clear();
         polled.clear();
         wanted.push_back({stop_.get(), POLLIN, 0});
-        const bool accepting = peers.size() < limits_.max_connections && !accept_paused_until;
+        const bool accepting = peers.size() < limits_.max_connections && !paused;
         // A negative descriptor is skipped by poll: one not to be read must not wake it either,
         // as a hung-up peer would at once and for ever.
         wanted.push_back({accepting ? socket_.get() : -1, POLLIN, 0});
-        std::optional<Clock::time_point> wake = accept_paused_until;
         for (Peer& peer : peers) {
             // With the budget spent a peer is not read, but its deadline still runs, so the
             // budget comes back within one deadline at most.
             wanted.push_back({budget > 0 ? peer.fd.get() : -1, POLLIN, 0});
             polled.push_back(&peer);
-            wake = wake ? std::min(*wake, peer.deadline) : peer.deadline;
         }
 
-        const int ready = poll(wanted.data(), wanted.size(), poll_timeout_ms(now, wake));
+        const int ready = poll(wanted.data(), wanted.size(),
+                               poll_timeout_ms(now, paused, accept_paused_until, polled));
         if (stopping_.load()) return;
         if (ready < 0) {
             // Out of memory for the poll itself: wait a moment rather than spin or stop serving.
@@ -223,14 +237,13 @@ void HandoverListener::serve() {
                 ++it;
                 continue;
             }
-            if (state == HandoverReader::State::done) deliver(*it->reader.handover());
+            if (const Handover* handover = finished_handover(it->reader)) deliver(*handover);
             it = peers.erase(it);  // closes the connection
         }
 
         if (accepting && (wanted[1].revents & POLLIN) != 0) {
             while (peers.size() < limits_.max_connections) {
-                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr,
-                                    SOCK_NONBLOCK | SOCK_CLOEXEC));
+                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
                 if (!fd) {
                     // Out of descriptors the pending connection stays in the backlog and the
                     // socket stays readable: waiting instead of retrying keeps a core free.

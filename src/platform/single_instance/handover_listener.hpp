@@ -27,7 +27,7 @@ struct ListenerLimits {
     // Connections read at once; further peers wait in the socket's backlog.
     std::size_t max_connections = 16;
     // Bytes held for all connections together; reading pauses while they are reached.
-    std::size_t max_pending_bytes = 4 * 1024 * 1024;
+    std::size_t max_pending_bytes = std::size_t{4} * 1024 * 1024;
     // How long accepting pauses when the process has no descriptor left.
     std::chrono::milliseconds accept_pause{250};
 };

@@ -27,7 +27,7 @@ namespace velmor::single_instance {
 
 inline constexpr std::uint32_t handover_tag = 1542;
 inline constexpr std::size_t handover_header_size = 8;
-inline constexpr std::size_t handover_max_text = 1024 * 1024;
+inline constexpr std::size_t handover_max_text = std::size_t{1024} * 1024;
 inline constexpr std::uint32_t activation_token_tag = 1543;
 inline constexpr std::size_t activation_token_max_text = 4096;
 
@@ -62,7 +62,6 @@ std::expected<Handover, std::string> decode_handover_text(std::span<const std::u
 
 // Any thread. Reads the text of an activation-token message (NUL included); fails unless it is
 // printable ASCII with one NUL, at its end.
-std::expected<std::string, std::string> decode_activation_token(
-    std::span<const std::uint8_t> text);
+std::expected<std::string, std::string> decode_activation_token(std::span<const std::uint8_t> text);
 
 }  // namespace velmor::single_instance

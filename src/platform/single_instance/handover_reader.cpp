@@ -68,8 +68,9 @@ HandoverReader::State HandoverReader::finish_part() {
             break;
         }
         case Part::token_text: {
-            // A broken token is left out; the message stands.
-            if (auto token = decode_activation_token(part_)) {
+            // A broken token is left out; the message stands. The token part only follows a
+            // decoded message, so handover_ is always set here.
+            if (auto token = decode_activation_token(part_); token && handover_) {
                 handover_->activation_token = std::move(*token);
             }
             state_ = State::done;

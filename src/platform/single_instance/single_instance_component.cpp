@@ -71,8 +71,9 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
     }
     auto lock = try_lock(paths->lock_file);
     if (!lock) return std::unexpected(lock.error());
+    auto& held = *lock;
 
-    if (!lock->has_value()) {
+    if (!held) {
         const auto message = encode_handover(current_directory(), app.arguments());
         const auto token = encode_activation_token(activation_token());
         if (send_handover(paths->socket, message, handover_patience, token)) {
@@ -95,7 +96,7 @@ std::expected<shell::ComponentOutcome, std::string> SingleInstanceComponent::ini
         });
     if (!listener) return std::unexpected(listener.error());
     listener_ = std::move(*listener);
-    lock_ = std::move(**lock);
+    lock_ = std::move(*held);
     return shell::ComponentOutcome::go_on;
 }
 

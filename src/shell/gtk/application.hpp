@@ -45,8 +45,8 @@ class Application {
 
 // Interface thread: the process's main thread. Initialises the components in the order they were
 // added, then GTK and the shell's core services. A component that hands over to a running
-// instance ends the process here with exit code 0, before any display is opened. `arguments` is the command line, its own
-// path first.
+// instance ends the process here with exit code 0, before any display is opened. `arguments` is the
+// command line, its own path first.
 std::expected<std::unique_ptr<Application>, std::string> build_application(
     Builder builder, ShellContext context, std::vector<std::string> arguments);
 

@@ -14,7 +14,7 @@
 namespace velmor::fakes {
 
 class KeyringRig {
-public:
+  public:
     // Starts the bus and, when `with_keyring`, the keyring on it; waits until the Secret Service
     // answers with an unlocked default collection. Without the keyring the bus has no Secret
     // Service at all. Call before anything in the process connects to the session bus.
@@ -29,7 +29,7 @@ public:
     // The keyring's home folder (its files lie under .local/share/keyrings).
     const std::string& home() const { return home_; }
 
-private:
+  private:
     KeyringRig() = default;
 
     std::unique_ptr<PrivateBus> bus_;

@@ -128,10 +128,10 @@ void FakeNotificationServer::serve(std::string bus_address) {
     g_main_context_pop_thread_default(context_);
 }
 
-void FakeNotificationServer::on_method_call(GDBusConnection* connection, const gchar*,
-                                            const gchar*, const gchar*, const gchar* method_name,
-                                            GVariant* parameters,
-                                            GDBusMethodInvocation* invocation, gpointer self) {
+void FakeNotificationServer::on_method_call(GDBusConnection* connection, const gchar*, const gchar*,
+                                            const gchar*, const gchar* method_name,
+                                            GVariant* parameters, GDBusMethodInvocation* invocation,
+                                            gpointer self) {
     auto* server = static_cast<FakeNotificationServer*>(self);
     const std::string method = method_name;
     if (method == "GetCapabilities") {
@@ -142,16 +142,16 @@ void FakeNotificationServer::on_method_call(GDBusConnection* connection, const g
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &caps));
     } else if (method == "GetServerInformation") {
         g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(ssss)", "velmor-test-notifications", "velmor", "1.0", "1.2"));
+            invocation,
+            g_variant_new("(ssss)", "velmor-test-notifications", "velmor", "1.0", "1.2"));
     } else if (method == "Notify") {
         g_dbus_method_invocation_return_value(invocation, server->notify(parameters));
     } else if (method == "CloseNotification") {
         server->close_notification(connection, parameters);
         g_dbus_method_invocation_return_value(invocation, nullptr);
     } else {
-        g_dbus_method_invocation_return_dbus_error(invocation,
-                                                   "org.freedesktop.DBus.Error.UnknownMethod",
-                                                   "no such method");
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.UnknownMethod", "no such method");
     }
 }
 
@@ -192,17 +192,15 @@ GVariant* FakeNotificationServer::notify(GVariant* parameters) {
     return g_variant_new("(u)", received.id);
 }
 
-void FakeNotificationServer::close_notification(GDBusConnection* connection,
-                                                GVariant* parameters) {
+void FakeNotificationServer::close_notification(GDBusConnection* connection, GVariant* parameters) {
     guint32 id = 0;
     g_variant_get(parameters, "(u)", &id);
     {
         std::lock_guard guard(mutex_);
         closed_.push_back(id);
     }
-    g_dbus_connection_emit_signal(connection, nullptr, object_path, bus_name,
-                                  "NotificationClosed", g_variant_new("(uu)", id, closed_by_call),
-                                  nullptr);
+    g_dbus_connection_emit_signal(connection, nullptr, object_path, bus_name, "NotificationClosed",
+                                  g_variant_new("(uu)", id, closed_by_call), nullptr);
 }
 
 std::vector<ReceivedNotification> FakeNotificationServer::notifications() const {

@@ -2,6 +2,8 @@
 // records every Notify and CloseNotification, and says whether it reads body markup.
 #pragma once
 
+#include <gio/gio.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gio/gio.h>
 
 namespace velmor::fakes {
 
@@ -40,7 +40,7 @@ struct FakeServerOptions {
 };
 
 class FakeNotificationServer {
-public:
+  public:
     // Connects to the bus at `bus_address`, owns the name and serves on a thread of its own.
     static std::expected<std::unique_ptr<FakeNotificationServer>, std::string> start(
         const std::string& bus_address, FakeServerOptions options);
@@ -55,7 +55,7 @@ public:
     // Any thread. Waits until at least `count` notifications have come; false on time out.
     bool wait_for_notifications(std::size_t count, std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     explicit FakeNotificationServer(FakeServerOptions options);
     // Server thread only.
     void serve(std::string bus_address);

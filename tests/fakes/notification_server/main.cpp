@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "fake_notification_server.hpp"
@@ -22,10 +21,14 @@ gboolean quit_loop(gpointer loop) {
 }
 
 nlohmann::json to_json(const velmor::fakes::ReceivedNotification& received) {
-    return {{"id", received.id},           {"app_name", received.app_name},
-            {"replaces_id", received.replaces_id}, {"app_icon", received.app_icon},
-            {"summary", received.summary}, {"body", received.body},
-            {"actions", received.actions}, {"hints", received.hints},
+    return {{"id", received.id},
+            {"app_name", received.app_name},
+            {"replaces_id", received.replaces_id},
+            {"app_icon", received.app_icon},
+            {"summary", received.summary},
+            {"body", received.body},
+            {"actions", received.actions},
+            {"hints", received.hints},
             {"expire_timeout", received.expire_timeout}};
 }
 

@@ -32,7 +32,8 @@ std::string text_of(GError* error) {
 }
 
 std::expected<common::VariantPtr, std::string> call_daemon(GDBusConnection* connection,
-                                                         const char* method, GVariant* parameters) {
+                                                           const char* method,
+                                                           GVariant* parameters) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
@@ -151,7 +152,7 @@ std::expected<common::VariantPtr, std::string> TrayHost::call(
 }
 
 std::expected<common::VariantPtr, std::string> TrayHost::property(const RegisteredItem& item,
-                                                                const std::string& name) {
+                                                                  const std::string& name) {
     auto reply = call(item.bus_name, item.path, "org.freedesktop.DBus.Properties", "Get",
                       g_variant_new("(ss)", item_interface, name.c_str()), G_VARIANT_TYPE("(v)"));
     if (!reply) return std::unexpected(reply.error());

@@ -100,7 +100,7 @@ class TrayHost {
         const std::string& bus_name, const std::string& path, const std::string& interface,
         const std::string& method, GVariant* parameters, const GVariantType* reply_type);
     std::expected<common::VariantPtr, std::string> property(const RegisteredItem& item,
-                                                          const std::string& name);
+                                                            const std::string& name);
     std::expected<std::string, std::string> menu_path(const RegisteredItem& item);
 
     static void on_method_call(GDBusConnection*, const gchar* sender, const gchar* path,

@@ -19,7 +19,7 @@ using platform::MemoryVault;
 // The program's table over the account states, with a way to call a command and wait for its
 // answer (login and logout answer from a worker thread).
 class AccountCommands : public ::testing::Test {
-protected:
+  protected:
     AccountWorld world;
     fakes::RecordingBackend backend;
     shell::AppHandle app = fakes::app_over(backend);
@@ -49,16 +49,20 @@ protected:
         });
         EXPECT_TRUE(lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}));
         std::unique_lock guard(mutex);
-        EXPECT_TRUE(settled.wait_for(guard, std::chrono::seconds(20), [&] { return answer.has_value(); }))
+        EXPECT_TRUE(
+            settled.wait_for(guard, std::chrono::seconds(20), [&] { return answer.has_value(); }))
             << name << " never answered";
         return answer.value_or(Answer{false, "no answer"});
     }
 
-    Answer login(const std::string& email = "ann@example.org", const std::string& password = "secret") {
+    Answer login(const std::string& email = "ann@example.org",
+                 const std::string& password = "secret") {
         return call("login", {{"email", email}, {"password", password}});
     }
 
-    std::optional<std::string> stored(const std::string& entry) const { return world.vault->stored(entry); }
+    std::optional<std::string> stored(const std::string& entry) const {
+        return world.vault->stored(entry);
+    }
 };
 
 TEST_F(AccountCommands, SignsInStoresBothTokensAndKeepsTheProfile) {
@@ -67,7 +71,8 @@ TEST_F(AccountCommands, SignsInStoresBothTokensAndKeepsTheProfile) {
 
     const auto answer = login();
     ASSERT_TRUE(answer.ok) << answer.text;
-    const std::string profile = R"({"id":"42","email":"ann@example.org","role":"user","isEmailVerified":true})";
+    const std::string profile =
+        R"({"id":"42","email":"ann@example.org","role":"user","isEmailVerified":true})";
     EXPECT_EQ(answer.text, profile);
     EXPECT_EQ(stored("access_token"), "acc-1");
     EXPECT_EQ(stored("refresh_token"), "ref-1");
@@ -87,14 +92,36 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
         bool tokens_stored;
     };
     const Case cases[] = {
-        {"refused with a message", {.status = 401, .body = R"({"message":"Wrong password"})"}, {}, false,
-         "SERVER_ERROR_401: Wrong password", false},
-        {"server failure without JSON", {.status = 500, .body = "oops"}, {}, false, "SERVER_ERROR_500: oops", false},
-        {"unreadable success", {.status = 200, .body = "{}"}, {}, false,
-         "DECODE_ERROR: error decoding response body", false},
-        {"profile refused", {.body = tokens_body("acc-2", "ref-2")}, {.status = 404}, false, "UNAUTHORIZED", true},
-        {"keyring refuses", {.body = tokens_body("acc-3", "ref-3")}, {}, true,
-         "KEYRING_ERROR: Platform secure storage failure: disk full", false},
+        {"refused with a message",
+         {.status = 401, .body = R"({"message":"Wrong password"})"},
+         {},
+         false,
+         "SERVER_ERROR_401: Wrong password",
+         false},
+        {"server failure without JSON",
+         {.status = 500, .body = "oops"},
+         {},
+         false,
+         "SERVER_ERROR_500: oops",
+         false},
+        {"unreadable success",
+         {.status = 200, .body = "{}"},
+         {},
+         false,
+         "DECODE_ERROR: error decoding response body",
+         false},
+        {"profile refused",
+         {.body = tokens_body("acc-2", "ref-2")},
+         {.status = 404},
+         false,
+         "UNAUTHORIZED",
+         true},
+        {"keyring refuses",
+         {.body = tokens_body("acc-3", "ref-3")},
+         {},
+         true,
+         "KEYRING_ERROR: Platform secure storage failure: disk full",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +139,8 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
         const auto answer = login();
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.text, c.text);
-        EXPECT_EQ(stored("access_token") != std::optional<std::string>("old-access"), c.tokens_stored);
+        EXPECT_EQ(stored("access_token") != std::optional<std::string>("old-access"),
+                  c.tokens_stored);
         EXPECT_EQ(call("get_user_data").text, "null");
     }
 }
@@ -162,7 +190,8 @@ TEST_F(AccountCommands, PendingUpdateAnswersNullUntilAVersionIsKeptThenTheSameEv
     EXPECT_EQ(call("get_pending_update").text, "null");
     if (auto held = pending->lock()) **held = api::AppConfigs{"0.3.10", true};
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(call("get_pending_update").text, R"({"latestVersion":"0.3.10","showNotification":true})");
+        EXPECT_EQ(call("get_pending_update").text,
+                  R"({"latestVersion":"0.3.10","showNotification":true})");
     }
     pending->poison();
     EXPECT_EQ(call("get_pending_update").text, "poisoned lock: another task failed inside");
@@ -171,8 +200,9 @@ TEST_F(AccountCommands, PendingUpdateAnswersNullUntilAVersionIsKeptThenTheSameEv
 TEST_F(AccountCommands, ArgumentsAreReadBeforeAnythingIsSent) {
     const auto answer = call("login", {{"email", "ann@example.org"}});
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.text,
-              "invalid args `password` for command `login`: command login missing required key password");
+    EXPECT_EQ(
+        answer.text,
+        "invalid args `password` for command `login`: command login missing required key password");
     EXPECT_TRUE(world.service.requests().empty());
 }
 

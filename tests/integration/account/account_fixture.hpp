@@ -31,8 +31,8 @@ inline std::string me_body(const std::string& id_json, const std::string& email)
            R"(","role":"user","isEmailVerified":true}}})";
 }
 inline std::string configs_body(const std::string& version, bool notify) {
-    return R"({"success":true,"data":{"latestVersion":")" + version +
-           R"(","showNotification":)" + (notify ? "true" : "false") + "}}";
+    return R"({"success":true,"data":{"latestVersion":")" + version + R"(","showNotification":)" +
+           (notify ? "true" : "false") + "}}";
 }
 
 struct AccountWorld {
@@ -43,10 +43,11 @@ struct AccountWorld {
 
     api::ApiClient make_client() {
         using namespace std::chrono_literals;
-        auto built = api::create_api_client(api::ClientSettings{.host = service.host(),
-                                                                .trusted_roots_pem = service.ca_pem(),
-                                                                .connect_timeout = 5000ms,
-                                                                .request_timeout = 5000ms});
+        auto built =
+            api::create_api_client(api::ClientSettings{.host = service.host(),
+                                                       .trusted_roots_pem = service.ca_pem(),
+                                                       .connect_timeout = 5000ms,
+                                                       .request_timeout = 5000ms});
         if (!built) throw std::runtime_error(built.error());
         return *built;
     }
@@ -54,7 +55,8 @@ struct AccountWorld {
     // The paths the service saw, in order, as "METHOD path".
     std::vector<std::string> routes() const {
         std::vector<std::string> seen;
-        for (const auto& request : service.requests()) seen.push_back(request.method + " " + request.path);
+        for (const auto& request : service.requests())
+            seen.push_back(request.method + " " + request.path);
         return seen;
     }
 };

@@ -1,13 +1,14 @@
 // The sign-in restore and the update check against a fake service: which requests go out, what
 // stays in the credential vault, what the state holds and that the event follows the store.
+#include "lib/startup_tasks.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "account_fixture.hpp"
 #include "commands/pending_update.hpp"
-#include "lib/startup_tasks.hpp"
 #include "tray_host/recording_backend.hpp"
 #include "user/user_state.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 
 // Records each event with what the state held when it was sent.
 class EventBackend : public fakes::RecordingBackend {
-public:
+  public:
     std::function<std::string()> state_when_sent;
     std::vector<std::pair<std::string, std::string>> events;  // name, payload
     std::vector<std::string> states_at_event;
@@ -29,7 +30,7 @@ public:
 
 // Captures what the process writes to standard error while it lives.
 class StderrCapture {
-public:
+  public:
     StderrCapture() {
         std::fflush(stderr);
         file_ = std::tmpfile();
@@ -45,7 +46,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void restore() {
         if (saved_ < 0) return;
         std::fflush(stderr);
@@ -66,12 +67,12 @@ std::string profile_text(user::UserState& state) {
 
 struct RestoreCase {
     const char* what;
-    bool stored;                       // a pair of tokens in the vault at start
+    bool stored;  // a pair of tokens in the vault at start
     fakes::ScriptedAnswer first_me;
     fakes::ScriptedAnswer refresh;
-    fakes::ScriptedAnswer second_me;   // answered after a renewal (bearer "acc-new")
+    fakes::ScriptedAnswer second_me;  // answered after a renewal (bearer "acc-new")
     std::vector<std::string> routes;
-    const char* access_after;          // "" = deleted
+    const char* access_after;  // "" = deleted
     const char* refresh_after;
     const char* profile;
 };
@@ -90,13 +91,32 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         {"nothing stored", false, ok_me, {}, {}, {}, "", "", "none"},
         {"valid tokens", true, ok_me, {}, {}, me, "acc-old", "ref-old", "7 ann@example.org"},
         {"profile fails otherwise", true, broken, {}, {}, me, "acc-old", "ref-old", "none"},
-        {"expired, renewed", true, refused, renewed, ok_me, all, "acc-new", "ref-old", "7 ann@example.org"},
-        {"404 renews like 401", true, missing, renewed, ok_me, all, "acc-new", "ref-old", "7 ann@example.org"},
+        {"expired, renewed", true, refused, renewed, ok_me, all, "acc-new", "ref-old",
+         "7 ann@example.org"},
+        {"404 renews like 401", true, missing, renewed, ok_me, all, "acc-new", "ref-old",
+         "7 ann@example.org"},
         {"renewal refused", true, refused, refused, {}, me_refresh, "", "", "none"},
-        {"renewal fails otherwise", true, refused, broken, {}, me_refresh, "acc-old", "ref-old", "none"},
-        {"renewal 404 is no refusal", true, refused, missing, {}, me_refresh, "acc-old", "ref-old", "none"},
+        {"renewal fails otherwise",
+         true,
+         refused,
+         broken,
+         {},
+         me_refresh,
+         "acc-old",
+         "ref-old",
+         "none"},
+        {"renewal 404 is no refusal",
+         true,
+         refused,
+         missing,
+         {},
+         me_refresh,
+         "acc-old",
+         "ref-old",
+         "none"},
         {"second profile refused", true, refused, renewed, refused, all, "", "", "none"},
-        {"second profile fails otherwise", true, refused, renewed, broken, all, "acc-new", "ref-old", "none"},
+        {"second profile fails otherwise", true, refused, renewed, broken, all, "acc-new",
+         "ref-old", "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +147,8 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         EXPECT_EQ(world.vault->stored("refresh_token").value_or(""), c.refresh_after);
         EXPECT_EQ(profile_text(*user), c.profile);
         ASSERT_EQ(backend.events.size(), 1u);
-        EXPECT_EQ(backend.events[0], (std::pair<std::string, std::string>{"auth-state-changed", "null"}));
+        EXPECT_EQ(backend.events[0],
+                  (std::pair<std::string, std::string>{"auth-state-changed", "null"}));
         EXPECT_EQ(backend.states_at_event, std::vector<std::string>{c.profile});
     }
 }
@@ -139,8 +160,8 @@ TEST(SignInRestore, ARenewedTokenThatCannotBeStoredIsStillUsedAndReported) {
     const std::string long_token(1281, 'a');
     world.service.script(refresh_route, {.body = refreshed_body(long_token)});
     int me_calls = 0;
-    world.service.set_control_hook([&](const std::string&, const std::string& path, const std::string&,
-                                       fakes::ScriptedAnswer& answer) {
+    world.service.set_control_hook([&](const std::string&, const std::string& path,
+                                       const std::string&, fakes::ScriptedAnswer& answer) {
         if (path != "/api/v1/users/me") return false;
         answer = me_calls++ == 0 ? refused : ok_me;
         return true;
@@ -205,8 +226,8 @@ TEST(UpdateCheck, KeepsAndAnnouncesOnlyANewerVersionThatAsksForANotice) {
         if (c.kept) {
             const auto& kept = ***held;
             EXPECT_EQ(backend.events[0].first, "update-available");
-            EXPECT_EQ(backend.events[0].second,
-                      R"({"latestVersion":")" + kept.latest_version + R"(","showNotification":true})");
+            EXPECT_EQ(backend.events[0].second, R"({"latestVersion":")" + kept.latest_version +
+                                                    R"(","showNotification":true})");
             EXPECT_EQ(backend.states_at_event, std::vector<std::string>{kept.latest_version});
         }
     }

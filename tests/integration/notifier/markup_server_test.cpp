@@ -9,7 +9,7 @@ namespace velmor::testing {
 namespace {
 
 class MarkupServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setup_ = set_up_bus(fakes::FakeServerOptions{.body_markup = true, .on_notify = {}});
     }

@@ -9,7 +9,7 @@ namespace velmor::testing {
 namespace {
 
 class NoServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { setup_ = set_up_bus(std::nullopt); }
     static void TearDownTestSuite() { tear_down_bus(std::move(setup_)); }
     void SetUp() override { ASSERT_NE(setup_, nullptr); }

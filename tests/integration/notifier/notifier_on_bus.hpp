@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "bus/private_bus.hpp"
 #include "fake_notification_server.hpp"
 #include "platform/notifier/notification_component.hpp"
-#include "bus/private_bus.hpp"
 #include "shell/app.hpp"
 
 namespace velmor::testing {

@@ -8,7 +8,7 @@ namespace velmor::testing {
 namespace {
 
 class PlainServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setup_ = set_up_bus(fakes::FakeServerOptions{.body_markup = false, .on_notify = {}});
     }

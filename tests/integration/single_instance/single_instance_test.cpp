@@ -8,13 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -201,8 +200,8 @@ class SingleInstanceTest : public ::testing::Test {
     // A connection to the instance; with `nonblocking` a full backlog gives no descriptor
     // instead of waiting.
     UniqueFd connect_raw(bool nonblocking = false) {
-        UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0),
-                           0));
+        UniqueFd fd(
+            socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonblocking ? SOCK_NONBLOCK : 0), 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string path = paths().socket;
@@ -422,7 +421,8 @@ TEST_F(SingleInstanceTest, TheActivationTokenOfASecondStartTravelsWithItsHandOve
     };
     const std::vector<Case> cases{
         {"activation token", "wl-token-1", "x11-id", "wl-token-1"},
-        {"startup id when there is no activation token", nullptr, "gnome-1_TIME42", "gnome-1_TIME42"},
+        {"startup id when there is no activation token", nullptr, "gnome-1_TIME42",
+         "gnome-1_TIME42"},
         {"none", nullptr, nullptr, ""},
         {"a token that is not printable is left out", "bad\ttoken", nullptr, ""},
     };
@@ -488,9 +488,10 @@ TEST_F(SingleInstanceTest, AFloodOfLargeAnnouncedLengthsKeepsMemoryBounded) {
     }
     fakes::pump_until([] { return false; }, std::chrono::milliseconds(500));
     const long during = resident_kib();
-    std::printf("[ figures ] %zu peers announcing %zu bytes each (%zu refused by the backlog): "
-                "resident set %ld KiB before, %ld KiB during the flood (+%ld KiB)\n",
-                peers_wanted, handover_max_text, refused, before, during, during - before);
+    std::printf(
+        "[ figures ] %zu peers announcing %zu bytes each (%zu refused by the backlog): "
+        "resident set %ld KiB before, %ld KiB during the flood (+%ld KiB)\n",
+        peers_wanted, handover_max_text, refused, before, during, during - before);
     EXPECT_LT(during - before, 64 * 1024) << "KiB grown under the flood";
 
     peers.clear();
@@ -552,8 +553,8 @@ TEST(HandoverReader, ReadsTheMessageAndAnOptionalTokenHoweverTheBytesAreCut) {
          HandoverReader::State::done, ""},
         {"an unknown message after it", joined(message, header(1600, 3) + std::string("ab")),
          HandoverReader::State::done, ""},
-        {"a token that is not printable", joined(message, header(activation_token_tag, 3) +
-                                                              std::string("a\n\0", 3)),
+        {"a token that is not printable",
+         joined(message, header(activation_token_tag, 3) + std::string("a\n\0", 3)),
          HandoverReader::State::done, ""},
         {"message cut short", std::vector(message.begin(), message.end() - 1),
          HandoverReader::State::failed, ""},

@@ -13,7 +13,7 @@
 namespace velmor::testing {
 
 class CallMonitor {
-public:
+  public:
     CallMonitor() {
         GError* error = nullptr;
         connection_ = g_dbus_connection_new_for_address_sync(
@@ -47,7 +47,7 @@ public:
         return calls_;
     }
 
-private:
+  private:
     void call_bus(const char* method, GVariant* arguments) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(

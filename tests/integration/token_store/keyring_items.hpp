@@ -19,7 +19,7 @@ inline constexpr const char* service_name = "com.velmor.app";
 
 // Starts the rig before any test and points the session bus at it.
 class KeyringEnvironment : public ::testing::Environment {
-public:
+  public:
     explicit KeyringEnvironment(bool with_keyring) : with_keyring_(with_keyring) {}
     void SetUp() override {
         auto rig = fakes::KeyringRig::start(with_keyring_);
@@ -29,7 +29,7 @@ public:
     }
     void TearDown() override { rig_.reset(); }
 
-private:
+  private:
     bool with_keyring_;
     std::unique_ptr<fakes::KeyringRig> rig_;
 };

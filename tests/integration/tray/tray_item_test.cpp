@@ -8,8 +8,8 @@
 #include "lib/tray_handlers.hpp"
 #include "platform/tray/status_notifier_item.hpp"
 #include "tray_host/main_loop_wait.hpp"
-#include "tray_host/session_bus.hpp"
 #include "tray_host/recording_backend.hpp"
+#include "tray_host/session_bus.hpp"
 #include "tray_host/tray_host.hpp"
 
 namespace velmor::tray {

@@ -71,7 +71,7 @@ TEST(ScriptHashes, AreTheDigestsOfTheModulesInAboutSharedMainOrder) {
 // A table built by hand: each entry in the slot its key hashes to, under the first seed that
 // separates the keys.
 class HandBuiltTable {
-public:
+  public:
     explicit HandBuiltTable(const std::vector<AssetEntry>& entries) {
         for (seed_ = 0;; ++seed_) {
             slots_.assign(entries.size(), AssetEntry{});
@@ -86,7 +86,7 @@ public:
     }
     AssetTable table() const { return AssetTable(slots_, seed_); }
 
-private:
+  private:
     std::vector<AssetEntry> slots_;
     std::uint64_t seed_ = 0;
 };

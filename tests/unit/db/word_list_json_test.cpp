@@ -1,5 +1,7 @@
 // The word list written straight as JSON text: the same words, order and error texts as the
 // record path, with every kind of character escaped and bad stored values refused, on real files.
+#include "db/word_list_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "db/store.hpp"
-#include "db/word_list_json.hpp"
 #include "db_test_support.hpp"
 
 namespace {
@@ -74,12 +75,9 @@ TEST(WordListJson, MatchesTheRecordsForEveryQuery) {
     raw.exec(insert + ";");
 
     const GetWordsParams queries[] = {
-        {1, "word", "asc", std::nullopt},
-        {1, "meaning", "DESC", std::nullopt},
-        {2, "word", "desc", std::nullopt},
-        {1, "word", "asc", "  ünï "},
-        {1, "word", "asc", "no such word"},
-        {99, "word", "asc", std::nullopt},
+        {1, "word", "asc", std::nullopt},   {1, "meaning", "DESC", std::nullopt},
+        {2, "word", "desc", std::nullopt},  {1, "word", "asc", "  ünï "},
+        {1, "word", "asc", "no such word"}, {99, "word", "asc", std::nullopt},
     };
     for (const auto& query : queries) {
         const std::string label = std::to_string(query.topic_id) + " " + query.sort_field + " " +

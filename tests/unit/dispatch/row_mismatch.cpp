@@ -27,10 +27,9 @@ struct Greeting {
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys("ratio"),
                        [](const Greeting&, double) { return JsonText{}; });
 #elif ROW_CASE == 5  // an answer nothing writes
-    return command_row("greet", on_interface, state_keys("greeting"), argument_keys(),
-                       [](const Greeting& greeting) -> std::expected<Greeting, std::string> {
-                           return greeting;
-                       });
+    return command_row(
+        "greet", on_interface, state_keys("greeting"), argument_keys(),
+        [](const Greeting& greeting) -> std::expected<Greeting, std::string> { return greeting; });
 #elif ROW_CASE == 6  // an error that is not the page's text
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys(),
                        [](const Greeting&) -> std::expected<void, int> { return {}; });

@@ -90,7 +90,7 @@ struct WordRow {
 
 // Another connection to the file that holds its write lock (reads go on) while it lives.
 class RawWriter {
-public:
+  public:
     explicit RawWriter(const std::string& path) {
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
@@ -103,7 +103,7 @@ public:
     RawWriter(const RawWriter&) = delete;
     RawWriter& operator=(const RawWriter&) = delete;
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

@@ -1,12 +1,11 @@
 // The reminder loop run for real on a database file with a minute of a few milliseconds: when
 // reminders come, what they show and mark, and how the thread meets saves, missing data, intervals
 // outside the settings page's range, a poisoned lock and a thread that cannot be made.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <limits>
@@ -22,7 +21,9 @@ constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 
 // Lets the loop run for a while when the point is that nothing happens.
-void let_the_loop_run(Clock::duration how_long) { std::this_thread::sleep_for(how_long); }
+void let_the_loop_run(Clock::duration how_long) {
+    std::this_thread::sleep_for(how_long);
+}
 
 void expect_spaced(const std::vector<RecordingNotifier::Shown>& shown, Clock::time_point started,
                    Clock::duration interval) {
@@ -206,7 +207,8 @@ TEST(ReminderLoop, SettingsThatCannotBeReadCountAsOnEverySixtyMinutes) {
 TEST(ReminderLoop, AFailedPickIsDroppedAndAFullNewWaitStarts) {
     // A word of the wrong kind, as other software could write it, makes every pick fail.
     const std::pair<const char*, const char*> cases[] = {
-        {"word stored as a blob", "INSERT INTO words (word, meaning, topic) VALUES (X'41', 'm', 'T')"},
+        {"word stored as a blob",
+         "INSERT INTO words (word, meaning, topic) VALUES (X'41', 'm', 'T')"},
         {"meaning not UTF-8",
          "INSERT INTO words (word, meaning, topic) VALUES ('w', CAST(X'FF' AS TEXT), 'T')"},
     };
@@ -451,15 +453,9 @@ TEST(WaitDeadline, EndsAfterTheIntervalOrNeverWhenTheClockCannotHoldTheEnd) {
         std::optional<TimePoint> deadline;
     };
     const Case cases[] = {
-        {1, now, now + 1min},
-        {60, now, now + 1h},
-        {1440, now, now + 24h},
-        {0, now, now + 1min},
-        {-5, now, now + 1min},
-        {int64_min, now, now + 1min},
-        {int64_max, now, std::nullopt},
-        {1, last - 1min, last},
-        {1, last - 59s, std::nullopt},
+        {1, now, now + 1min},           {60, now, now + 1h},    {1440, now, now + 24h},
+        {0, now, now + 1min},           {-5, now, now + 1min},  {int64_min, now, now + 1min},
+        {int64_max, now, std::nullopt}, {1, last - 1min, last}, {1, last - 59s, std::nullopt},
         {2, last - 1min, std::nullopt},
     };
     for (const auto& c : cases) {

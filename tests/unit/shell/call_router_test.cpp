@@ -367,8 +367,8 @@ TEST(BridgeMessage, LoneSurrogatesInPageStringsArriveAsReplacementCharacters) {
         EXPECT_EQ(std::get<json>(call->args).at("word").get<std::string>(), test.expected);
     }
     // A broken escape is still a malformed message, not a replaced one.
-    for (const char* text : {R"({"command":"c","args":{"w":"\ud83"}})",
-                             R"({"command":"c","args":{"w":"\q"}})"}) {
+    for (const char* text :
+         {R"({"command":"c","args":{"w":"\ud83"}})", R"({"command":"c","args":{"w":"\q"}})"}) {
         auto call = parse_bridge_message(text);
         ASSERT_FALSE(call) << text;
         EXPECT_EQ(call.error(), "malformed bridge message") << text;

@@ -2,7 +2,6 @@
 #include "lib/setup.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 #include <sys/stat.h>
 
