@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "commands/store_commands.hpp"
+#include "common/wake_channel.hpp"
 #include "db/connection.hpp"
+#include "db/db_state.hpp"
 #include "db/store.hpp"
 #include "lib/dispatch.hpp"
-#include "common/wake_channel.hpp"
-#include "db/db_state.hpp"
 #include "shell/app.hpp"
 #include "shell/call_router.hpp"
 #include "shell/command_call.hpp"
@@ -271,8 +271,8 @@ struct Rig {
     Rig() {
         core->identifier = "com.velmor.app";
         core->states.manage(db);
-        core->states.manage(std::make_shared<velmor::common::WakeSender>(
-            velmor::common::WakeSender(wake)));
+        core->states.manage(
+            std::make_shared<velmor::common::WakeSender>(velmor::common::WakeSender(wake)));
     }
 };
 

@@ -39,25 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string body(reinterpret_cast<const char*>(bytes + 2), size - 2);
     const HttpAnswer answer{statuses[bytes[1] % std::size(statuses)], body};
     switch (bytes[0] % 5) {
-    case 0:
-        check(velmor::api::read_sign_in_answer(answer));
-        break;
-    case 1:
-        if (auto me = velmor::api::read_me_answer(answer)) {
-            (void)velmor::commands::profile_from_me_user(std::move(*me));
-        } else {
-            check_text(me.error());
-        }
-        break;
-    case 2:
-        check(velmor::api::read_refresh_answer(answer));
-        break;
-    case 3:
-        check(velmor::api::read_app_configs_answer(answer));
-        break;
-    default:
-        (void)velmor::api::error_message_from_body(body);
-        break;
+        case 0:
+            check(velmor::api::read_sign_in_answer(answer));
+            break;
+        case 1:
+            if (auto me = velmor::api::read_me_answer(answer)) {
+                (void)velmor::commands::profile_from_me_user(std::move(*me));
+            } else {
+                check_text(me.error());
+            }
+            break;
+        case 2:
+            check(velmor::api::read_refresh_answer(answer));
+            break;
+        case 3:
+            check(velmor::api::read_app_configs_answer(answer));
+            break;
+        default:
+            (void)velmor::api::error_message_from_body(body);
+            break;
     }
     return 0;
 }

@@ -2,8 +2,8 @@
 #include "commands/account_commands.hpp"
 
 #include "api/answer_reading.hpp"
-#include "common/secret_string.hpp"
 #include "commands/profile_from_me_user.hpp"
+#include "common/secret_string.hpp"
 
 namespace velmor::commands {
 

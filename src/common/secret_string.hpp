@@ -22,7 +22,6 @@ inline void wipe_secret(void* data, std::size_t size) {
     if (size != 0) explicit_bzero(data, size);
 }
 
-
 class SecretString {
   public:
     SecretString() = default;
