@@ -13,7 +13,6 @@ namespace velmor::lib {
 namespace {
 
 using common::skip_plain_json;
-using common::utf8_sequence_length;
 
 // The text of a 64-bit integer, in a small buffer of its own.
 struct IntegerText {
