@@ -45,6 +45,8 @@ cleanup() {
 trap cleanup EXIT
 
 export NO_AT_BRIDGE=1
+# The measured program never reaches the maker's service: a loopback port where nothing listens.
+export VELMOR_SERVICE_HOST=127.0.0.1:9
 
 # The process and all its descendants, by parent links in /proc.
 tree() {

@@ -152,7 +152,7 @@ mkdir -p "$home/data" "$home/config" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 env -i PATH="$PATH" HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$display" \
-  DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")" NO_AT_BRIDGE=1 \
+  DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")" NO_AT_BRIDGE=1 VELMOR_SERVICE_HOST=127.0.0.1:9 \
   "$program" >"$work/program.log" 2>&1 &
 app=$!
 pids+=("$app")

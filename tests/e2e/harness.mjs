@@ -103,6 +103,9 @@ export async function startEnvironment({keyring = false} = {}) {
       // ...but GLib still needs the system's settings schemas.
       GSETTINGS_SCHEMA_DIR: '/usr/share/glib-2.0/schemas',
       NO_AT_BRIDGE: '1',
+      // The maker's service is never reached from a test: a loopback port where nothing listens,
+      // unless a test starts its own fake service.
+      VELMOR_SERVICE_HOST: '127.0.0.1:9',
     };
     return {root, folders, env, display, children, stop};
   } catch (error) {
