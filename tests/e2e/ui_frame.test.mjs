@@ -1,6 +1,7 @@
 // What every screen of the real program shares: the theme's colours, no right-click menu, and the
 // About window opened from the navigation bar.
 import assert from 'node:assert/strict';
+import {execFile} from 'node:child_process';
 import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
@@ -42,6 +43,21 @@ async function contextMenuCancelled(driver, find) {
   `);
 }
 
+// The largest difference of one colour channel between two areas of a picture, from 0 to 1; each
+// area is [x, y] and both are `width` x `height`. ImageMagick's compare ends with 1 when the areas
+// differ, which is the normal case here.
+function peakDifference(file, first, second, width, height) {
+  const area = ([x, y]) => ['(', file, '-crop', `${width}x${height}+${x}+${y}`, '+repage', ')'];
+  return new Promise((resolve, reject) => {
+    execFile('compare', ['-metric', 'PAE', ...area(first), ...area(second), 'null:'], (error, stdout, stderr) => {
+      const match = /\(([\d.e-]+)\)/.exec(stderr);
+      if (error && error.code !== 1) reject(error);
+      else if (!match) reject(new Error(`compare said: ${stderr}`));
+      else resolve(Number(match[1]));
+    });
+  });
+}
+
 const addWordButton = `() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Add Word')`;
 
 describe('main window frame', () => {
@@ -71,6 +87,33 @@ describe('main window frame', () => {
         const {actual, expected} = await computedColour(driver, find, property, colour);
         assert.equal(actual, expected);
       });
+    }
+  });
+
+  // The sheet draws the small shadow of cards as sharp rings, which the web view paints far faster
+  // than a blur; it must look like the framework's blurred pair that it stands for.
+  it('draws the small shadow of cards like the blurred one', async () => {
+    await driver.executeScript(`
+      const cover = document.createElement('div');
+      cover.id = 'shadow-probe';
+      cover.style.cssText = 'position: fixed; inset: 0; z-index: 100000; background: var(--color-base-100)';
+      const blurred = '0 1px 3px 0 rgb(0 0 0 / 0.1), 0 1px 2px -1px rgb(0 0 0 / 0.1)';
+      for (const [left, shadow] of [[40, null], [340, blurred]]) {
+        const box = document.createElement('div');
+        box.className = 'card bg-base-200 shadow-sm';
+        box.style.cssText = 'position: absolute; top: 60px; width: 240px; height: 160px';
+        box.style.left = left + 'px';
+        if (shadow) box.style.boxShadow = shadow;
+        cover.append(box);
+      }
+      document.body.append(cover);`);
+    try {
+      const file = await saveScreenshot(session, 'small-shadow');
+      // Both boxes with 30 px around them; 3 of 255 is the most that a corner may differ by.
+      const peak = await peakDifference(file, [10, 30], [310, 30], 300, 220);
+      assert.ok(peak <= 3.5 / 255, `the shadows differ by up to ${(peak * 255).toFixed(1)} of 255`);
+    } finally {
+      await driver.executeScript('document.getElementById("shadow-probe").remove()');
     }
   });
 
