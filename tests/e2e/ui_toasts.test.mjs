@@ -60,9 +60,10 @@ describe('toast in the main window', () => {
     await release();
     release = undefined;
     assert.equal(await item.getText(), 'Failed to add word');
-    // Its place is read once the entering animation has ended.
+    // Its place is read once the entering animation has ended; the toast's own animations only,
+    // since the progress strip's runs for the toast's whole life.
     await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-      Promise.all(arguments[0].getAnimations({subtree: true}).map((animation) => animation.finished))
+      Promise.all(arguments[0].getAnimations().map((animation) => animation.finished))
         .then(() => done(), () => done());`, item);
     const look = await driver.executeScript(`const item = arguments[0];
       const box = item.getBoundingClientRect();
