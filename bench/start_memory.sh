@@ -26,10 +26,14 @@ bare_build="$root/build/bare_webview"
 
 echo "== start-up time and idle memory against a bare web view ($runs runs each)"
 program="${VELMOR_BIN:-$root/build/default/src/lib/velmor}"
+cmake --preset default >/dev/null
 if [[ -z "${VELMOR_BIN:-}" ]]; then
-  cmake --preset default >/dev/null
   cmake --build --preset default --target velmor >/dev/null
 fi
+# A notification area, so that closing the main window hides it in the tray as on a desktop
+# (without one the program minimises the window instead).
+cmake --build --preset default --target velmor-fake-tray-host >/dev/null
+tray_host="$root/build/default/tests/fakes/tray_host/velmor-fake-tray-host"
 cmake -S "$root/bench/bare_webview" -B "$bare_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$bare_build" >/dev/null
 bare="$bare_build/bare_webview"
@@ -39,10 +43,20 @@ work="$(mktemp -d)"
 cleanup() {
   # Subshells of command substitutions run this trap too; only the script itself cleans up.
   [[ $BASHPID == "$$" ]] || return 0
+  # The end of its input ends the tray host.
+  [[ -n "${tray_input:-}" ]] && exec {tray_input}>&-
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The tray host lives as long as its standard input stays open, for the whole script.
+exec {tray_input}> >(exec "$tray_host" >"$work/tray.log")
+for ((wait_ms = 0; wait_ms < 10000; wait_ms += 50)); do
+  grep -q '"ready":true' "$work/tray.log" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q '"ready":true' "$work/tray.log" || { echo "the tray host did not start" >&2; exit 1; }
 
 export NO_AT_BRIDGE=1
 # The measured program never reaches the maker's service: a loopback port where nothing listens.
