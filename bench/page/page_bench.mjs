@@ -16,6 +16,7 @@ const TOPIC = 'Bench';
 const RUNS = 5;
 const SETTINGS_CALLS = 1000;
 const SEARCHED = 'word-12345';
+const BOOK_RUNS = 3;
 
 // The same words as bench/get_words_bench.cpp: scattered numbers, a third of them shown.
 function fillStore(dataHome) {
@@ -203,25 +204,36 @@ async function main() {
     figures.get_settings_p99_ms = percentile(settings, 99);
     console.log(`get_settings round trip (${SETTINGS_CALLS} calls): median ${f(figures.get_settings_median_ms)} ms, p99 ${f(figures.get_settings_p99_ms)} ms`);
 
-    // The word book from a fresh words screen, as a user opens it.
-    await driver.navigate().refresh();
-    await waitForBridge(driver);
-    await inPage(driver, `async () => {
-      ${pageHelpers}
-      if (!(await until(() => present('${TOPIC}'), 60000))) throw new Error('no words screen');
-    }`);
+    // The word book from a fresh words screen, as a user opens it; medians of BOOK_RUNS openings.
     try {
-      const book = await wordBookFigures(driver);
+      const books = [];
+      for (let run = 0; run < BOOK_RUNS; run++) {
+        await driver.navigate().refresh();
+        await waitForBridge(driver);
+        await inPage(driver, `async () => {
+          ${pageHelpers}
+          const link = () => [...document.querySelectorAll('a')].find((a) => a.textContent.trim() === '${TOPIC}');
+          // After the first opening the page comes back on the word book: back to the words screen.
+          if (!(await until(() => link() || present('Back to Words page'), 60000))) throw new Error('no screen');
+          const back = [...document.querySelectorAll('a')].find((a) => a.textContent.trim() === 'Back to Words page');
+          if (back) back.click();
+          if (!(await until(() => link(), 60000))) throw new Error('no words screen');
+        }`);
+        books.push(await wordBookFigures(driver));
+      }
+      const middle = (key) => median(books.map((book) => book[key]));
       Object.assign(figures, {
-        first_row_ms: book.firstRow,
-        timer_lag_ms: book.timerLag,
-        worst_timer_lag_ms: book.worstLag,
-        last_word_reached: book.reached,
-        scroll_to_end_ms: book.scrollToEnd,
-        search_found: book.found,
-        search_ms: book.search,
+        first_row_ms: middle('firstRow'),
+        first_row_all_ms: books.map((book) => book.firstRow),
+        timer_lag_ms: middle('timerLag'),
+        worst_timer_lag_ms: middle('worstLag'),
+        last_word_reached: books.every((book) => book.reached),
+        scroll_to_end_ms: middle('scrollToEnd'),
+        search_found: books.every((book) => book.found),
+        search_ms: middle('search'),
       });
-      console.log(`word book: first row on screen ${f(figures.first_row_ms)} ms (goal <= 1500)`);
+      console.log(`word book (medians of ${BOOK_RUNS} openings):`);
+      console.log(`word book: first row on screen ${f(figures.first_row_ms)} ms (goal <= 1500; each: ${figures.first_row_all_ms.map(f).join(', ')})`);
       console.log(`word book: timer lag after it ${f(figures.timer_lag_ms)} ms, worst over 2 s ${f(figures.worst_timer_lag_ms)} ms (goal <= 100)`);
       console.log(`word book: scroll to the end ${figures.last_word_reached ? 'shows' : 'does NOT show'} the last word (${f(figures.scroll_to_end_ms)} ms)`);
       console.log(`word book: typed search ${figures.search_found ? 'shows its row' : 'did NOT show its row'} after ${f(figures.search_ms)} ms (goal <= 1200, 300 ms wait included)`);
