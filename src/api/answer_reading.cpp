@@ -7,7 +7,9 @@
 #include <span>
 #include <utility>
 
+#include "api/http_transport.hpp"
 #include "api/json_reader.hpp"
+#include "common/secret_string.hpp"
 #include "common/utf8.hpp"
 
 namespace velmor::api {
@@ -137,10 +139,25 @@ std::expected<T, ApiError> read_answer(const HttpAnswer& answer,
     return std::unexpected(Server{answer.status, std::move(text)});
 }
 
+// A token is sent back in a header or a body later on; one that holds a control character could
+// never be sent, so it is refused here, before anyone stores it and every later use fails.
+std::optional<Decode> unsendable_token(std::string_view key, std::string_view token) {
+    if (is_valid_header_value(token)) return std::nullopt;
+    return Decode{std::string(key) + " holds a control character"};
+}
+
 }  // namespace
 
 std::expected<SignInData, ApiError> read_sign_in_answer(const HttpAnswer& answer) {
-    return read_answer<SignInData>(answer, {}, MessageRule::ServiceReasonFirst, read_sign_in_data);
+    auto read =
+        read_answer<SignInData>(answer, {}, MessageRule::ServiceReasonFirst, read_sign_in_data);
+    if (!read) return read;
+    auto refused = unsendable_token("accessToken", read->access_token);
+    if (!refused) refused = unsendable_token("refreshToken", read->refresh_token);
+    if (!refused) return read;
+    common::wipe_secret(read->access_token);
+    common::wipe_secret(read->refresh_token);
+    return std::unexpected(std::move(*refused));
 }
 
 std::expected<MeUserData, ApiError> read_me_answer(const HttpAnswer& answer) {
@@ -148,7 +165,12 @@ std::expected<MeUserData, ApiError> read_me_answer(const HttpAnswer& answer) {
 }
 
 std::expected<std::string, ApiError> read_refresh_answer(const HttpAnswer& answer) {
-    return read_answer<std::string>(answer, {401}, MessageRule::WholeText, read_refresh_data);
+    auto read = read_answer<std::string>(answer, {401}, MessageRule::WholeText, read_refresh_data);
+    if (!read) return read;
+    auto refused = unsendable_token("accessToken", *read);
+    if (!refused) return read;
+    common::wipe_secret(*read);
+    return std::unexpected(std::move(*refused));
 }
 
 std::expected<AppConfigs, ApiError> read_app_configs_answer(const HttpAnswer& answer) {

@@ -71,7 +71,7 @@ struct AppCore {
     std::string identifier;
     std::vector<std::string> arguments;  // the process's command line, its own path first
     StateRegistry states;
-    TaskPool tasks{2};
+    TaskPool tasks;
     Backend* backend = nullptr;  // owned by the shell, lives until the process ends
     std::vector<std::unique_ptr<Component>> components;  // in the order they were added
     // The components whose initialise ran (set by the build); these are shut down at the end.

@@ -116,6 +116,18 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
          false,
          "UNAUTHORIZED",
          true},
+        {"access token that could never be sent",
+         {.body = tokens_body("acc\\n4", "ref-4")},
+         {},
+         false,
+         "DECODE_ERROR: accessToken holds a control character",
+         false},
+        {"refresh token that could never be sent",
+         {.body = tokens_body("acc-5", "ref\\u00005")},
+         {},
+         false,
+         "DECODE_ERROR: refreshToken holds a control character",
+         false},
         {"keyring refuses",
          {.body = tokens_body("acc-3", "ref-3")},
          {},
@@ -123,8 +135,13 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
          "KEYRING_ERROR: Platform secure storage failure: disk full",
          false},
     };
+    // Someone is signed in already; a failed sign-in must not take that profile away.
+    const std::string earlier =
+        R"({"id":"1","email":"bo@example.org","role":"user","isEmailVerified":false})";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (auto held = user->lock())
+            **held = user::UserProfile{"1", "bo@example.org", "user", false};
         world.vault->heal();
         world.vault->put("access_token", "old-access");
         world.vault->put("refresh_token", "old-refresh");
@@ -141,8 +158,26 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
         EXPECT_EQ(answer.text, c.text);
         EXPECT_EQ(stored("access_token") != std::optional<std::string>("old-access"),
                   c.tokens_stored);
-        EXPECT_EQ(call("get_user_data").text, "null");
+        if (!c.tokens_stored) EXPECT_EQ(stored("refresh_token"), "old-refresh");
+        EXPECT_EQ(call("get_user_data").text, earlier);
     }
+}
+
+TEST_F(AccountCommands, SigningInWhileSignedInReplacesBothTokensAndTheProfile) {
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+    world.service.script(me_route + " Bearer acc-1", {.body = me_body("1", "ann@example.org")});
+    ASSERT_TRUE(login().ok);
+    world.service.script(sign_in_route, {.body = tokens_body("acc-2", "ref-2")});
+    world.service.script(me_route + " Bearer acc-2", {.body = me_body("2", "bo@example.org")});
+
+    const auto answer = login("bo@example.org");
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const std::string profile =
+        R"({"id":"2","email":"bo@example.org","role":"user","isEmailVerified":true})";
+    EXPECT_EQ(answer.text, profile);
+    EXPECT_EQ(stored("access_token"), "acc-2");
+    EXPECT_EQ(stored("refresh_token"), "ref-2");
+    EXPECT_EQ(call("get_user_data").text, profile);
 }
 
 TEST_F(AccountCommands, SignInWithoutAServiceIsANetworkError) {

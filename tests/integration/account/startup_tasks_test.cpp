@@ -117,6 +117,15 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         {"second profile refused", true, refused, renewed, refused, all, "", "", "none"},
         {"second profile fails otherwise", true, refused, renewed, broken, all, "acc-new",
          "ref-old", "none"},
+        {"renewed token that could never be sent",
+         true,
+         refused,
+         {.body = refreshed_body("acc\\nnew")},
+         {},
+         me_refresh,
+         "acc-old",
+         "ref-old",
+         "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +152,10 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
 
         EXPECT_EQ(world.routes(), c.routes);
+        const auto requests = world.service.requests();
+        if (c.stored) EXPECT_EQ(requests.at(0).header("Authorization"), "Bearer acc-old");
+        // The profile request after a renewal carries the renewed token.
+        if (requests.size() == 3) EXPECT_EQ(requests[2].header("Authorization"), "Bearer acc-new");
         EXPECT_EQ(world.vault->stored("access_token").value_or(""), c.access_after);
         EXPECT_EQ(world.vault->stored("refresh_token").value_or(""), c.refresh_after);
         EXPECT_EQ(profile_text(*user), c.profile);
@@ -231,6 +244,19 @@ TEST(UpdateCheck, KeepsAndAnnouncesOnlyANewerVersionThatAsksForANotice) {
             EXPECT_EQ(backend.states_at_event, std::vector<std::string>{kept.latest_version});
         }
     }
+}
+
+TEST(UpdateCheck, APoisonedStateStillLetsTheNoticeGoOut) {
+    AccountWorld world;
+    world.service.script(configs_route, {.body = configs_body("0.4.0", true)});
+    EventBackend backend;
+    auto pending = std::make_shared<commands::PendingUpdate>();
+    pending->poison();
+    lib::check_for_update(fakes::app_over(backend), world.client, pending);
+    ASSERT_EQ(backend.events.size(), 1u);
+    EXPECT_EQ(backend.events[0],
+              (std::pair<std::string, std::string>{
+                  "update-available", R"({"latestVersion":"0.4.0","showNotification":true})"}));
 }
 
 TEST(UpdateCheck, WithoutAServiceNothingIsKeptOrSent) {

@@ -231,6 +231,27 @@ TEST(AnswerPayloads, ValuesAreNotConverted) {
     });
 }
 
+TEST(AnswerTokens, OneThatCouldNeverBeSentIsRefusedBeforeAnyoneStoresIt) {
+    const std::string access = "DECODE_ERROR: accessToken holds a control character";
+    const std::string refresh = "DECODE_ERROR: refreshToken holds a control character";
+    check_cases({
+        {"line feed in the access token", Request::SignIn, 200,
+         envelope(R"({"accessToken":"a\nb","refreshToken":"r1"})"), access},
+        {"carriage return in the refresh token", Request::SignIn, 200,
+         envelope(R"({"accessToken":"a1","refreshToken":"r\r"})"), refresh},
+        {"NUL in the refresh token", Request::SignIn, 200,
+         envelope(R"({"accessToken":"a1","refreshToken":"\u0000r"})"), refresh},
+        {"both tokens, the access token named first", Request::SignIn, 200,
+         envelope(R"({"accessToken":"\u001fa","refreshToken":"\u007f"})"), access},
+        {"DEL in a renewed token", Request::Refresh, 200, envelope(R"({"accessToken":"a\u007f"})"),
+         access},
+        {"line feed in a renewed token", Request::Refresh, 200, envelope(R"({"accessToken":"\n"})"),
+         access},
+        {"tab, spaces and text beyond ASCII are sent as they are", Request::SignIn, 200,
+         envelope(R"({"accessToken":"a\tb c","refreshToken":"\u00e9"})"), "tokens a\tb c \u00e9"},
+    });
+}
+
 TEST(ApiErrorText, EachKindHasItsText) {
     EXPECT_EQ(api_error_text(Network{"Could not resolve host"}), "NETWORK_ERROR");
     EXPECT_EQ(api_error_text(Unauthorized{}), "UNAUTHORIZED");
