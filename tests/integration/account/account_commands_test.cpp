@@ -2,12 +2,12 @@
 // service on loopback and an in-memory credential vault.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "account_fixture.hpp"
 #include "commands/pending_update.hpp"
-#include "lib/dispatch.hpp"
+#include "lib/startup_tasks.hpp"
 #include "tray_host/recording_backend.hpp"
 #include "user/user_state.hpp"
 
@@ -33,25 +33,9 @@ class AccountCommands : public ::testing::Test {
         app.states().manage(pending);
     }
 
-    struct Answer {
-        bool ok;
-        std::string text;
-    };
-
     Answer call(const std::string& name, nlohmann::json args = nlohmann::json::object()) {
-        std::mutex mutex;
-        std::condition_variable settled;
-        std::optional<Answer> answer;
-        auto target = std::make_shared<shell::ReplyTarget>([&](bool ok, std::string text) {
-            std::lock_guard guard(mutex);
-            answer = Answer{ok, std::move(text)};
-            settled.notify_all();
-        });
-        EXPECT_TRUE(lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}));
-        std::unique_lock guard(mutex);
-        EXPECT_TRUE(
-            settled.wait_for(guard, std::chrono::seconds(20), [&] { return answer.has_value(); }))
-            << name << " never answered";
+        auto answer = start_call(app, name, std::move(args))->wait(std::chrono::seconds(20));
+        EXPECT_TRUE(answer.has_value()) << name << " never answered";
         return answer.value_or(Answer{false, "no answer"});
     }
 
@@ -158,7 +142,9 @@ TEST_F(AccountCommands, AFailedSignInAnswersItsTextAndKeepsWhatItsStepsLeft) {
         EXPECT_EQ(answer.text, c.text);
         EXPECT_EQ(stored("access_token") != std::optional<std::string>("old-access"),
                   c.tokens_stored);
-        if (!c.tokens_stored) EXPECT_EQ(stored("refresh_token"), "old-refresh");
+        if (!c.tokens_stored) {
+            EXPECT_EQ(stored("refresh_token"), "old-refresh");
+        }
         EXPECT_EQ(call("get_user_data").text, earlier);
     }
 }
@@ -239,6 +225,85 @@ TEST_F(AccountCommands, ArgumentsAreReadBeforeAnythingIsSent) {
         answer.text,
         "invalid args `password` for command `login`: command login missing required key password");
     EXPECT_TRUE(world.service.requests().empty());
+}
+
+// The two start-up tasks as setup starts them, each counted when it ends.
+struct StartTasks {
+    std::shared_ptr<PendingAnswer> restored = std::make_shared<PendingAnswer>();
+    std::shared_ptr<PendingAnswer> checked = std::make_shared<PendingAnswer>();
+
+    StartTasks(const shell::AppHandle& app, const AccountWorld& world,
+               const std::shared_ptr<user::UserState>& user,
+               const std::shared_ptr<commands::PendingUpdate>& pending) {
+        app.spawn([app, client = world.client, user, tokens = world.tokens, done = restored] {
+            lib::restore_session(app, client, user, tokens);
+            done->settle(true, "");
+        });
+        app.spawn([app, client = world.client, pending, done = checked] {
+            lib::check_for_update(app, client, pending);
+            done->settle(true, "");
+        });
+    }
+    // Until both ended (by the client's time-outs when the service never answers).
+    bool wait_both() {
+        return restored->wait(std::chrono::seconds(30)) && checked->wait(std::chrono::seconds(30));
+    }
+};
+
+std::vector<std::string> routes_once_there(const AccountWorld& world, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world.routes().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return world.routes();
+}
+
+// The service takes the start's two requests and never answers them; the account commands
+// answer all the same, long before those requests end by the client's time-outs (5 s here).
+TEST_F(AccountCommands, NoCommandWaitsBehindTheStartTasksRequests) {
+    world.vault->put("access_token", "acc-old");
+    world.vault->put("refresh_token", "ref-old");
+    world.service.script(me_route + " Bearer acc-old", {.never_answer = true});
+    world.service.script(configs_route, {.never_answer = true});
+    world.service.script(sign_in_route, {.body = tokens_body("acc-new", "ref-new")});
+    world.service.script(me_route + " Bearer acc-new", {.body = me_body("9", "cy@example.org")});
+    StartTasks started(app, world, user, pending);
+    const auto waiting = routes_once_there(world, 2);
+    ASSERT_EQ(waiting.size(), 2u);
+
+    const auto sign_out = start_call(app, "logout")->wait(std::chrono::seconds(3));
+    ASSERT_TRUE(sign_out.has_value()) << "logout waited behind the start's requests";
+    EXPECT_TRUE(sign_out->ok);
+    EXPECT_EQ(call("get_user_data").text, "null");
+    const auto signed_in =
+        start_call(app, "login", {{"email", "cy@example.org"}, {"password", "pw"}})
+            ->wait(std::chrono::seconds(3));
+    ASSERT_TRUE(signed_in.has_value()) << "login waited behind the start's requests";
+    EXPECT_EQ(signed_in->text,
+              R"({"id":"9","email":"cy@example.org","role":"user","isEmailVerified":true})");
+
+    ASSERT_TRUE(started.wait_both());
+    // The restore ended last and found nobody: the last write wins.
+    EXPECT_EQ(call("get_user_data").text, "null");
+    EXPECT_EQ(stored("access_token"), "acc-new");
+}
+
+TEST_F(AccountCommands, ASignOutIsAnsweredBehindFiftyHangingSignIns) {
+    world.service.script(sign_in_route, {.never_answer = true});
+    std::vector<std::shared_ptr<PendingAnswer>> hanging;
+    for (int i = 0; i < 50; ++i) {
+        hanging.push_back(
+            start_call(app, "login", {{"email", "ann@example.org"}, {"password", "pw"}}));
+    }
+    const auto sign_out = start_call(app, "logout")->wait(std::chrono::seconds(3));
+    ASSERT_TRUE(sign_out.has_value()) << "logout waited behind the hanging sign-ins";
+    EXPECT_TRUE(sign_out->ok);
+
+    // Each sign-in ends by its own time-outs (5 s each here), not one after another.
+    for (auto& login : hanging) {
+        const auto answer = login->wait(std::chrono::seconds(20));
+        ASSERT_TRUE(answer.has_value()) << "a sign-in waited in a queue";
+        EXPECT_EQ(answer->text, "NETWORK_ERROR");
+    }
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "api/api_client.hpp"
 #include "fake_https_service.hpp"
+#include "lib/dispatch.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
 #include "user/token_store.hpp"
 
@@ -60,5 +65,52 @@ struct AccountWorld {
         return seen;
     }
 };
+
+struct Answer {
+    bool ok;
+    std::string text;
+};
+
+// One dispatched command's answer, settled on whichever thread answers it.
+class PendingAnswer {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    void settle(bool ok, std::string text) {
+        const std::lock_guard guard(mutex_);
+        answer_ = Answer{ok, std::move(text)};
+        settled_at_ = Clock::now();
+        settled_.notify_all();
+    }
+    // The answer, or none when it did not come within `limit`.
+    std::optional<Answer> wait(std::chrono::milliseconds limit) {
+        std::unique_lock guard(mutex_);
+        settled_.wait_for(guard, limit, [&] { return answer_.has_value(); });
+        return answer_;
+    }
+    // When the answer came; only meaningful once wait() gave one.
+    Clock::time_point settled_at() {
+        const std::lock_guard guard(mutex_);
+        return settled_at_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    std::optional<Answer> answer_;
+    Clock::time_point settled_at_{};
+};
+
+// Interface thread (the test's own). Dispatches `name` through the program's command table.
+inline std::shared_ptr<PendingAnswer> start_call(const shell::AppHandle& app,
+                                                 const std::string& name,
+                                                 nlohmann::json args = nlohmann::json::object()) {
+    auto pending = std::make_shared<PendingAnswer>();
+    auto target = std::make_shared<shell::ReplyTarget>(
+        [pending](bool ok, std::string text) { pending->settle(ok, std::move(text)); });
+    if (!lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}))
+        pending->settle(false, "not dispatched");
+    return pending;
+}
 
 }  // namespace velmor::account_tests

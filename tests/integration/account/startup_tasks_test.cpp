@@ -153,9 +153,13 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
 
         EXPECT_EQ(world.routes(), c.routes);
         const auto requests = world.service.requests();
-        if (c.stored) EXPECT_EQ(requests.at(0).header("Authorization"), "Bearer acc-old");
-        // The profile request after a renewal carries the renewed token.
-        if (requests.size() == 3) EXPECT_EQ(requests[2].header("Authorization"), "Bearer acc-new");
+        if (c.stored) {
+            EXPECT_EQ(requests.at(0).header("Authorization"), "Bearer acc-old");
+        }
+        if (requests.size() == 3) {
+            // The profile request after a renewal carries the renewed token.
+            EXPECT_EQ(requests[2].header("Authorization"), "Bearer acc-new");
+        }
         EXPECT_EQ(world.vault->stored("access_token").value_or(""), c.access_after);
         EXPECT_EQ(world.vault->stored("refresh_token").value_or(""), c.refresh_after);
         EXPECT_EQ(profile_text(*user), c.profile);
