@@ -11,7 +11,7 @@ step() { echo; echo "== $*"; }
 
 step "build"
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target get_words_bench sign_in_round_trip_bench
+cmake --build --preset bench --target get_words_bench sign_in_round_trip_bench account_commands_bench
 
 step "get_words over 100,000 words: whole command against the bare statement loop"
 "$build/bench/get_words_bench" | tee "$build/get_words_bench.txt"
@@ -20,6 +20,9 @@ dispatch_ms="$(sed 's/\x1b\[[0-9;]*m//g' "$build/get_words_bench.txt" | awk '$1 
 
 step "sign-in round trip against the fake service on loopback (sign_in + fetch_me)"
 "$build/bench/sign_in_round_trip_bench"
+
+step "account commands against a service that never answers (the program's own time-outs)"
+"$build/bench/account_commands_bench"
 
 bash "$root/bench/start_memory.sh"
 
