@@ -26,10 +26,14 @@ step "account commands against a service that never answers (the program's own t
 
 bash "$root/bench/start_memory.sh"
 
-step "the bridge and the word book in the real program (100,000 words, through WebKitWebDriver)"
 if [[ ! -d "$root/tests/e2e/node_modules" ]]; then
   (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+
+step "copies of the password and the tokens in the program's resident memory (signed in through the bridge)"
+node "$root/bench/secrets/secret_copies.mjs"
+
+step "the bridge and the word book in the real program (100,000 words, through WebKitWebDriver)"
 node "$root/bench/page/page_bench.mjs" | tee "$build/page_bench.txt"
 figures="$(sed -n 's/^figures //p' "$build/page_bench.txt")"
 if [[ -n "$figures" && -n "$dispatch_ms" ]]; then

@@ -3,6 +3,7 @@
 #include "api/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <mutex>
 
@@ -65,6 +66,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     exchange->body.append(data, bytes);
     return bytes;
+}
+
+// Answers carry tokens: OpenSSL clears each decrypted record once curl has taken it, instead of
+// keeping the last one in its read buffer until the next overwrites it.
+CURLcode on_ssl_context(CURL*, void* context, void*) {
+    SSL_CTX_set_options(static_cast<SSL_CTX*>(context), SSL_OP_CLEANSE_PLAINTEXT);
+    return CURLE_OK;
 }
 
 }  // namespace
@@ -173,6 +181,7 @@ std::expected<HttpAnswer, std::string> HttpTransport::perform(const HttpRequest&
     option(CURLOPT_CAINFO_BLOB, &roots);
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
+    option(CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
     option(CURLOPT_FOLLOWLOCATION, 0L);
     // Loopback never goes through a proxy from the environment.
     option(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");

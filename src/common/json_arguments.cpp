@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "common/secret_string.hpp"
+
 namespace velmor::common {
 
 using nlohmann::json;
@@ -91,6 +93,14 @@ std::expected<const json*, std::string> argument_member(std::string_view command
     std::string detail = "command ";
     detail.append(command).append(" missing required key ").append(key);
     return std::unexpected(invalid_args_text(command, key, detail));
+}
+
+void wipe_strings(nlohmann::json& args) {
+    if (args.is_string()) {
+        wipe_secret(args.get_ref<std::string&>());
+    } else if (args.is_structured()) {
+        for (auto& item : args) wipe_strings(item);
+    }
 }
 
 }  // namespace velmor::common

@@ -36,4 +36,9 @@ std::expected<const nlohmann::json*, std::string> argument_member(std::string_vi
                                                                   const nlohmann::json& args,
                                                                   std::string_view key);
 
+// Overwrites with zeros and empties every string value inside `args`, nested ones included, so
+// that a secret argument (a password) leaves no copy behind once the call has read it. Keys are
+// names, never secrets, and stay.
+void wipe_strings(nlohmann::json& args);
+
 }  // namespace velmor::common

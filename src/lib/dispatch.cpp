@@ -4,6 +4,9 @@
 
 #include <exception>
 #include <memory>
+#include <variant>
+
+#include "common/json_arguments.hpp"
 
 namespace velmor::lib {
 
@@ -25,6 +28,8 @@ void run_call(const CommandRow& row, const shell::AppHandle& app, shell::Command
     } catch (...) {
         call.reply.reject("command `" + row.name + "` failed");
     }
+    // The body has read what it needs; a password must not stay behind in the freed tree.
+    if (auto* args = std::get_if<nlohmann::json>(&call.args)) common::wipe_strings(*args);
 }
 
 }  // namespace

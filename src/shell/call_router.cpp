@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/secret_string.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/embedded_origin.hpp"
 #include "shell/json_text.hpp"
@@ -85,7 +86,10 @@ std::string with_lone_surrogates_replaced(std::string_view text) {
 
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view text) {
     const std::string malformed = "malformed bridge message";
-    auto message = nlohmann::json::parse(with_lone_surrogates_replaced(text), nullptr, false);
+    // The message may carry a password: the copy is wiped once it is parsed.
+    std::string readable = with_lone_surrogates_replaced(text);
+    auto message = nlohmann::json::parse(readable, nullptr, false);
+    common::wipe_secret(readable);
     if (message.is_discarded() || !message.is_object()) return std::unexpected(malformed);
     auto command = message.find("command");
     if (command == message.end() || !command->is_string()) return std::unexpected(malformed);

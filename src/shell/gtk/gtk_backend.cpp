@@ -16,6 +16,7 @@
 #include <exception>
 #include <limits>
 
+#include "common/secret_string.hpp"
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/embedded_scheme.hpp"
 #include "shell/gtk/hidden_memory.hpp"
@@ -74,6 +75,21 @@ guint32 focus_time(GtkWindow* toplevel, const FocusProof& proof) {
     (void)toplevel;
 #endif
     return GDK_CURRENT_TIME;
+}
+
+// The page's message read as a bridge call. The message may carry a password: it is read in
+// place from the bytes WebKit hands over (by length, so a NUL does not cut it), and those bytes are
+// wiped before they are freed.
+std::expected<BridgeCall, std::string> read_page_message(JSCValue* message) {
+    if (!jsc_value_is_string(message)) return parse_bridge_message({});
+    GBytes* bytes = jsc_value_to_string_as_bytes(message);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    auto call = parse_bridge_message(text != nullptr ? std::string_view(text, size) : "");
+    // The bytes are a fresh copy that only this function holds.
+    if (text != nullptr) common::wipe_secret(const_cast<char*>(text), size);
+    g_bytes_unref(bytes);
+    return call;
 }
 
 void run_posted(gpointer data) {
@@ -472,16 +488,7 @@ void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
 gboolean GtkBackend::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                        WebKitScriptMessageReply* reply, gpointer data) {
     auto* window = static_cast<WebWindow*>(data);
-    std::string text;
-    if (jsc_value_is_string(message)) {
-        // By length: the page's text is not cut at a NUL.
-        GBytes* bytes = jsc_value_to_string_as_bytes(message);
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (data != nullptr) text.assign(data, size);
-        g_bytes_unref(bytes);
-    }
-    auto call = parse_bridge_message(text);
+    auto call = read_page_message(message);
     auto target = make_page_reply(reply, message, call ? call->name : std::string("(unreadable)"));
     if (!call) {
         target->settle(false, call.error());
