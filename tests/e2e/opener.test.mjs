@@ -8,7 +8,7 @@ import {setTimeout as delay} from 'node:timers/promises';
 
 import {By} from 'selenium-webdriver';
 
-import {invoke, inPage, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+import {invoke, inPage, startEnvironment, startSession, waitFor, waitForBridge} from './harness.mjs';
 
 // A default handler for the four schemes that only writes down what it was given.
 async function installRecordingBrowser(world) {
@@ -35,14 +35,12 @@ async function opened(record) {
   }
 }
 
-async function waitForOpened(record, count) {
-  const deadline = Date.now() + 30_000;
-  while (Date.now() < deadline) {
+// Waits until `count` addresses have been opened; answers all that have.
+function waitForOpened(record, count) {
+  return waitFor(async () => {
     const lines = await opened(record);
-    if (lines.length >= count) return lines;
-    await delay(100);
-  }
-  return opened(record);
+    return lines.length >= count && lines;
+  }, `${count} opened addresses`);
 }
 
 describe('opening addresses', () => {

@@ -6,10 +6,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
-import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+import {invoke, startEnvironment, startSession, waitFor, waitForBridge} from './harness.mjs';
 import {
-  mapState, pressCloseButton, processEnded, startTrayHost, waitFor, waitForMapState,
-  waitForVisibility, windowIds,
+  mapState, pressCloseButton, processEnded, startTrayHost, waitForMapState, waitForVisibility, windowIds,
 } from './peers.mjs';
 
 const MAIN_TITLE = 'Velmor';
