@@ -191,13 +191,13 @@ describe('bridge', () => {
       await session.driver.switchTo().window(aboutHandle);
       // A window that closes while the driver still waits for a script's result loses that
       // result, so the page only arms its close here; the test pulls the trigger from the main
-      // window once the driver has the answer (both pages share the origin's storage).
+      // window once the driver has the answer (both pages share the origin's storage, and a
+      // change made by one is an event in the other).
       assert.equal(await session.driver.executeScript(`
-        const timer = setInterval(() => {
-          if (localStorage.getItem('close-about') === null) return;
-          clearInterval(timer);
+        addEventListener('storage', (event) => {
+          if (event.key !== 'close-about' || event.newValue === null) return;
           window.__bridge.invoke('plugin:window|close', {label: window.__bridge.label});
-        }, 20);
+        });
         return true`), true);
       await session.driver.switchTo().window(mainHandle);
       await session.driver.executeScript('localStorage.setItem("close-about", "now")');
