@@ -5,9 +5,10 @@
 deps:
 	@bash scripts/install-deps.sh
 
+# The program alone; `make test` builds the tests, the fakes and the benchmarks of the same tree.
 build: deps
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default
+	@cmake --build --preset program
 
 run: build
 	@bash scripts/run-app.sh
