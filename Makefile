@@ -1,13 +1,18 @@
 # Velmor: the everyday commands. `make run` builds and starts the program; `make test` runs every suite
 # (the lint checks and the fuzz targets' regression run included).
-.PHONY: deps build run test lint fuzz bench package install format clean
+.PHONY: deps program-deps build run test lint fuzz bench package install format clean
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+# What building the program needs: the end-to-end tests' npm packages are left out.
+program-deps:
+	@bash scripts/install-deps.sh --program
+
+# The program alone; `make test` builds the tests, the fakes and the benchmarks of the same tree.
+build: program-deps
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default
+	@cmake --build --preset program
 
 run: build
 	@bash scripts/run-app.sh
@@ -27,7 +32,7 @@ bench: build
 	@bash scripts/run-bench.sh
 
 # The Debian package from the release build: build/release/package/velmor_<version>_amd64.deb.
-package: deps
+package: program-deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cd build/release && cpack -B package >/dev/null
@@ -35,7 +40,7 @@ package: deps
 
 # The same files for other distributions: `make install PREFIX=/usr DESTDIR=/tmp/stage`.
 PREFIX ?= /usr/local
-install: deps
+install: program-deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a release build tree and checks it: the file name, the file list
-# (an install with DESTDIR gives the same files), the desktop entry and metadata (validators and
-# the keys a desktop reads), the icon sizes, a stripped binary, dependencies that name the
-# packages of every library the binary links, and a headless start of the extracted program that
-# shows its main window under the entry's class.
+# (an install with DESTDIR gives the same files), lintian (no error, no warning), the description's
+# layout, the desktop entry and metadata (validators and the keys a desktop reads), the icon sizes,
+# a stripped binary, dependencies that name the packages of every library the binary links, and a
+# headless start of the extracted program that shows its main window under the entry's class.
 # Usage: check-package.sh <release build folder> <expected file list> <version>
 set -euo pipefail
 build="$1"
@@ -61,6 +61,24 @@ if diff <(grep -v '^#' "$expected") "$work/staged" >"$work/staged.diff"; then
   pass "an install with DESTDIR and the prefix /usr gives the same files"
 else
   fail "installed files differ (- expected, + installed):"; cat "$work/staged.diff"
+fi
+
+echo "== lintian"
+# Informational tags are shown but allowed; an error or a warning fails.
+if lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1; then
+  pass "lintian reports no error and no warning"
+else
+  fail "lintian:"
+fi
+grep -v 'running with root privileges' "$work/lintian.log" || true
+
+# The first line is the synopsis; every other line is indented by exactly one space, since a line
+# with more is shown verbatim and breaks the paragraph apart.
+description="$(dpkg-deb -f "$deb" Description)"
+if uneven="$(tail -n +2 <<<"$description" | grep -v '^ [^ ]')"; then
+  fail "the long description has lines not indented by one space:"; echo "$uneven"
+else
+  pass "the long description is one paragraph indented by one space"
 fi
 
 root="$work/root"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need (idempotent, quiet when all are present),
 # then the npm packages of the interface and of the end-to-end tests when their lock files changed.
+# Usage: install-deps.sh [--program]   (--program: not the end-to-end tests' npm packages, which
+# building and running the program do not use)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+test_packages=1
+[[ "${1:-}" == "--program" ]] && test_packages=0
 
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
 missing=()
@@ -36,7 +40,7 @@ if [[ -f "$root/ui/package-lock.json" ]]; then
   fi
 fi
 
-if [[ -f "$root/tests/e2e/package-lock.json" ]]; then
+if ((test_packages)) && [[ -f "$root/tests/e2e/package-lock.json" ]]; then
   stamp="$root/tests/e2e/node_modules/.lock-stamp"
   if [[ ! -f "$stamp" ]] || ! cmp -s "$root/tests/e2e/package-lock.json" "$stamp"; then
     echo "Installing end-to-end test packages (npm ci)"

@@ -2,61 +2,82 @@
 # Builds and runs every test suite: unit and integration tests under AddressSanitizer and UBSan,
 # each fuzz target once over its seed corpus, the lint checks, the interface's component tests,
 # the end-to-end tests against the real program, and the Debian package built from a release build.
-# Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
+# Ends with one line "N passed, N failed" over all suites, in which a build or a suite that failed
+# without a report of its failures counts as a failed case of its own; exits non-zero exactly when
+# that line counts a failure.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 results="$root/build/results"
 rm -rf "$results"
 mkdir -p "$results"
-status=0
 
 step() { echo; echo "== $*"; }
 
-step "unit and integration tests (sanitizers)"
-if cmake --preset asan >/dev/null && cmake --build --preset asan; then
+# run_step <name> <report file in $results, or ""> <command...>
+# Runs the command and notes its name, exit status and report in $results/steps.tsv, from which
+# count-results.mjs counts a failure that the report does not show (or a missing report).
+run_step() {
+  local name="$1" report="$2" code
+  shift 2
+  "$@" && code=0 || code=$?
+  printf '%s\t%s\t%s\n' "$name" "$code" "$report" >>"$results/steps.tsv"
+  return "$code"
+}
+
+# The whole tree of a preset: the program, the tests, the fakes and the benchmarks it enables.
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" || { echo "build ($1) failed"; return 1; }
+}
+
+native_tests() {
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan -L 'unit|integration' --output-on-failure -j "$(nproc)" \
-    --timeout 300 --output-junit "$results/native.xml" || status=1
-else
-  echo "native build (asan) failed"; status=1
-fi
+    --timeout 300 --output-junit "$results/native.xml"
+}
 
-step "fuzz targets over their seed corpora"
-bash "$root/scripts/run-fuzz.sh" regress "$results/fuzz.xml" || status=1
-
-step "program build"
-if cmake --preset default >/dev/null && cmake --build --preset default; then
-  built=1
-else
-  echo "program build failed"; status=1; built=0
-fi
-
-step "lint"
-bash "$root/scripts/lint.sh" "$results/lint.xml" || status=1
-
-if [[ -f ui/package.json ]]; then
-  step "interface tests"
+interface_tests() {
   (cd ui && NO_COLOR=1 npx vitest run --reporter=default --reporter=junit \
-    --outputFile.junit="$results/ui.xml") || status=1
-fi
+    --outputFile.junit="$results/ui.xml")
+}
 
-if [[ $built == 1 && -f tests/e2e/package.json ]]; then
-  step "end-to-end tests"
+# Runs against the program and the fakes (tray host, notification server) of the default tree.
+end_to_end_tests() {
   (cd tests/e2e && VELMOR_BIN="$root/build/default/src/lib/velmor" \
     VELMOR_FAKE_TRAY_HOST="$root/build/default/tests/fakes/tray_host/velmor-fake-tray-host" \
     VELMOR_FAKE_NOTIFICATIONS="$root/build/default/tests/fakes/notification_server/velmor-fake-notifications" \
     node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
-    --test-reporter=junit --test-reporter-destination="$results/e2e.xml" ./*.test.mjs) || status=1
+    --test-reporter=junit --test-reporter-destination="$results/e2e.xml" ./*.test.mjs)
+}
+
+step "unit and integration tests (sanitizers)"
+if run_step "build: asan" "" build asan; then
+  run_step "unit and integration tests" native.xml native_tests
+fi
+
+step "fuzz targets over their seed corpora"
+run_step "fuzz targets" fuzz.xml bash "$root/scripts/run-fuzz.sh" regress "$results/fuzz.xml"
+
+step "program build"
+run_step "build: default" "" build default && built=1 || built=0
+
+step "lint"
+run_step "lint" lint.xml bash "$root/scripts/lint.sh" "$results/lint.xml"
+
+if [[ -f ui/package.json ]]; then
+  step "interface tests"
+  run_step "interface tests" ui.xml interface_tests
+fi
+
+if [[ $built == 1 && -f tests/e2e/package.json ]]; then
+  step "end-to-end tests"
+  run_step "end-to-end tests" e2e.xml end_to_end_tests
 fi
 
 step "package (release build)"
-if cmake --preset release >/dev/null && cmake --build --preset release; then
-  ctest --preset package --output-junit "$results/package.xml" || status=1
-else
-  echo "release build failed"; status=1
+if run_step "build: release" "" build release; then
+  run_step "package" package.xml ctest --preset package --output-junit "$results/package.xml"
 fi
 
 echo
-node "$root/scripts/count-results.mjs" "$results" || status=1
-exit $status
+node "$root/scripts/count-results.mjs" "$results"

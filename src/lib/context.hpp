@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "lib/app_identity.hpp"
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
 #include "velmor/version.hpp"
@@ -13,7 +14,6 @@ namespace velmor::lib {
 
 inline constexpr const char* product_name = "velmor";
 inline constexpr const char* product_version = program_version;
-inline constexpr const char* app_identifier = "com.velmor.app";
 
 // Any thread; called once, on the context thread. Touches no file. Fails only when one of its
 // constant texts does not parse.

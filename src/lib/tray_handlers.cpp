@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/app_identity.hpp"
+
 namespace velmor::lib {
 namespace {
 
@@ -43,7 +45,10 @@ std::vector<tray::MenuEntry> tray_menu() {
 std::expected<std::shared_ptr<tray::TrayItem>, std::string> create_tray(
     const shell::AppHandle& app, std::span<const std::uint8_t> icon_rgba) {
     tray::TrayItemSettings settings;
-    settings.id = "main";
+    // Panels list and remember tray items by their Id; "main", the tray's name in the program,
+    // would be mixed up with any other program's "main" item.
+    settings.id = app_identifier;
+    settings.title = "Velmor";
     settings.tooltip = "Velmor";
     settings.icon_rgba.assign(icon_rgba.begin(), icon_rgba.end());
     settings.icon_width = icon_side;

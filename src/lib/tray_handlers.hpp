@@ -22,11 +22,12 @@ struct TrayHostPresence {
     bool has_host = false;
 };
 
-// Interface thread only. Builds the tray icon ("main", tooltip "Velmor", the application's default
-// window icon) with its menu Open, separator, Quit, wired to the handlers below, and registers
-// TrayHostPresence. The caller keeps the item for the rest of the run; dropping it removes the
-// icon. The item's handlers hold a copy of `app`, so keeping the item inside the app's own state
-// makes both live until the process ends, which is what the tray needs.
+// Interface thread only. Builds the tray icon "main" (on the bus the item com.velmor.app, with
+// title and tooltip "Velmor" and the application's default window icon) with its menu Open,
+// separator, Quit, wired to the handlers below, and registers TrayHostPresence. The caller keeps
+// the item for the rest of the run; dropping it removes the icon. The item's handlers hold a copy
+// of `app`, so keeping the item inside the app's own state makes both live until the process
+// ends, which is what the tray needs.
 std::expected<std::shared_ptr<tray::TrayItem>, std::string> create_tray(
     const shell::AppHandle& app);
 // The same with the image given as 32 x 32 RGBA pixels (empty: an icon without an image).

@@ -51,11 +51,13 @@ describe('tray item and main window', () => {
     assert.deepEqual(await invoke(session.driver, 'get_topics'), {ok: true, value: []});
   }
 
-  it('registers the item "main" with its tooltip, its 32 x 32 image and a menu of its own', async () => {
+  it('registers the item com.velmor.app titled Velmor, with its tooltip, its 32 x 32 image and a menu of its own', async () => {
     assert.ok(item.pid > 0, `no process id in ${item.service}`);
     const properties = await tray.properties();
     assert.equal(properties.error, undefined, properties.error);
-    assert.equal(properties.id, 'main');
+    // Panels list and remember items by Id and Title, so both name the program.
+    assert.equal(properties.id, 'com.velmor.app');
+    assert.equal(properties.title, 'Velmor');
     assert.equal(properties.status, 'Active');
     // A left click must reach the program as Activate, so the item is not a menu itself.
     assert.equal(properties.itemIsMenu, false);
@@ -103,7 +105,7 @@ describe('tray item and main window', () => {
         await waitForVisibility(session.driver, 'hidden');
         assert.equal(await processEnded(item.pid), false);
         // The program and its tray item go on while the window is hidden.
-        assert.equal((await tray.properties()).id, 'main');
+        assert.equal((await tray.properties()).id, 'com.velmor.app');
         assert.deepEqual(await invoke(session.driver, 'plugin:window|get_all_windows'), {ok: true, value: ['main']});
 
         assert.deepEqual(await show(), {ok: true});

@@ -248,7 +248,7 @@ GVariant* TrayItem::property_value(const gchar* name) const {
     const std::string_view property(name);
     if (property == "Category") return g_variant_new_string("ApplicationStatus");
     if (property == "Id") return g_variant_new_string(settings_.id.c_str());
-    if (property == "Title") return g_variant_new_string(settings_.tooltip.c_str());
+    if (property == "Title") return g_variant_new_string(settings_.title.c_str());
     if (property == "Status") return g_variant_new_string("Active");
     if (property == "WindowId") return g_variant_new_int32(0);
     if (property == "IconPixmap") return g_variant_ref(icon_pixmaps_.get());

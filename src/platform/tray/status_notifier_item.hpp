@@ -37,8 +37,11 @@ struct UserAction {
 };
 
 struct TrayItemSettings {
-    std::string id;       // the item's id, as the notification area groups items
-    std::string tooltip;  // plain text; also the item's title
+    // The item's Id. Panels list items by it and remember them by it (hidden or shown, their
+    // place), so it names the program, unlike a short name that another program may use too.
+    std::string id;
+    std::string title;    // the program's name, as a panel's list of items shows it
+    std::string tooltip;  // plain text, shown while the pointer rests on the icon
     // Rows of RGBA pixels, top to bottom; empty for an item without an image.
     std::vector<std::uint8_t> icon_rgba;
     int icon_width = 32;

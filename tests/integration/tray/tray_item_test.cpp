@@ -34,6 +34,7 @@ class SessionBusEnvironment : public ::testing::Environment {
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new SessionBusEnvironment());
 
 const std::vector<MenuEntry> program_menu{{"open", "Open"}, {}, {"quit", "Quit"}};
+constexpr const char* item_id = "org.example.TrayTest";
 
 // 32 x 32 RGBA pixels where every pixel and every channel differ, so a byte in the wrong place
 // shows.
@@ -63,7 +64,9 @@ class TrayItemTest : public ::testing::Test {
 
     TrayItemSettings settings() {
         TrayItemSettings wanted;
-        wanted.id = "main";
+        // Three different texts, so a property that shows the wrong one is caught.
+        wanted.id = item_id;
+        wanted.title = "Word trainer";
         wanted.tooltip = "Velmor";
         wanted.menu = program_menu;
         wanted.on_icon_event = [this](TrayIconEvent event, const UserAction& action) {
@@ -117,8 +120,8 @@ TEST_F(TrayItemTest, RegistersUnderItsBusNameAndDescribesItself) {
     EXPECT_THAT(item->bus_name(),
                 ::testing::StartsWith("org.kde.StatusNotifierItem-" + std::to_string(getpid())));
 
-    const std::vector<std::pair<std::string, std::string>> texts{{"Id", "main"},
-                                                                 {"Title", "Velmor"},
+    const std::vector<std::pair<std::string, std::string>> texts{{"Id", item_id},
+                                                                 {"Title", "Word trainer"},
                                                                  {"Status", "Active"},
                                                                  {"Menu", "/MenuBar"},
                                                                  {"Category", "ApplicationStatus"}};
@@ -299,7 +302,7 @@ TEST_F(TrayItemTest, RegistersAgainWhenTheWatcherComesBack) {
     EXPECT_EQ(host->registrations().at(0).service, item->bus_name());
     auto id = host->string_property(host->registrations().at(0), "Id");
     ASSERT_TRUE(id.has_value()) << id.error();
-    EXPECT_EQ(*id, "main");
+    EXPECT_EQ(*id, item_id);
 }
 
 TEST_F(TrayItemTest, ASecondItemInOneProcessIsRefusedAndTheFirstKeepsWorking) {
@@ -325,11 +328,18 @@ TEST_F(TrayItemTest, ProgramTrayDrivesTheShellThroughItsHandlers) {
     ASSERT_TRUE(host->wait_for_registrations(1));
     const auto& registered = host->registrations().at(0);
 
-    auto id = host->string_property(registered, "Id");
+    // Panels list and remember items by Id and Title: the program's own names, never the
+    // tray's name inside the program ("main"), which other programs use for their items too.
+    const std::vector<std::pair<std::string, std::string>> texts{{"Id", "com.velmor.app"},
+                                                                 {"Title", "Velmor"}};
+    for (const auto& [name, value] : texts) {
+        auto got = host->string_property(registered, name);
+        ASSERT_TRUE(got.has_value()) << name << ": " << got.error();
+        EXPECT_EQ(*got, value) << name;
+    }
     auto tooltip = host->tooltip(registered);
     auto pixmaps = host->icon_pixmaps(registered);
-    ASSERT_TRUE(id && tooltip && pixmaps);
-    EXPECT_EQ(*id, "main");
+    ASSERT_TRUE(tooltip && pixmaps);
     EXPECT_EQ(tooltip->description, "Velmor");
     ASSERT_EQ(pixmaps->size(), 1u);
     EXPECT_EQ(pixmaps->at(0).argb.size(), 32u * 32u * 4u);
