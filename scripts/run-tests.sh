@@ -10,11 +10,15 @@ results="$root/build/results"
 rm -rf "$results"
 mkdir -p "$results"
 status=0
+# CI builds the project's own code with warnings as errors; VELMOR_WERROR=ON asks for the same
+# elsewhere (OFF turns it off again), and unset leaves each build folder as it was configured.
+[[ ${CI:-} == true && -z ${VELMOR_WERROR:-} ]] && export VELMOR_WERROR=ON
+werror=(${VELMOR_WERROR:+"-DVELMOR_WERROR=$VELMOR_WERROR"})
 
 step() { echo; echo "== $*"; }
 
 step "unit and integration tests (sanitizers)"
-if cmake --preset asan >/dev/null && cmake --build --preset asan; then
+if cmake --preset asan "${werror[@]}" >/dev/null && cmake --build --preset asan; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan -L 'unit|integration' --output-on-failure -j "$(nproc)" \
     --timeout 300 --output-junit "$results/native.xml" || status=1
@@ -26,7 +30,7 @@ step "fuzz targets over their seed corpora"
 bash "$root/scripts/run-fuzz.sh" regress "$results/fuzz.xml" || status=1
 
 step "program build"
-if cmake --preset default >/dev/null && cmake --build --preset default; then
+if cmake --preset default "${werror[@]}" >/dev/null && cmake --build --preset default; then
   built=1
 else
   echo "program build failed"; status=1; built=0
@@ -51,7 +55,7 @@ if [[ $built == 1 && -f tests/e2e/package.json ]]; then
 fi
 
 step "package (release build)"
-if cmake --preset release >/dev/null && cmake --build --preset release; then
+if cmake --preset release "${werror[@]}" >/dev/null && cmake --build --preset release; then
   ctest --preset package --output-junit "$results/package.xml" || status=1
 else
   echo "release build failed"; status=1
