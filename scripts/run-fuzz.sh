@@ -34,6 +34,8 @@ for source in fuzz/*_fuzz.cpp; do
 done
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# libFuzzer reports leaks (-detect_leaks=1 by default); what libraries keep is listed once.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 case "$mode" in
   search)

@@ -19,7 +19,8 @@ step() { echo; echo "== $*"; }
 
 step "unit and integration tests (sanitizers)"
 if cmake --preset asan "${werror[@]}" >/dev/null && cmake --build --preset asan; then
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build/asan -L 'unit|integration' --output-on-failure -j "$(nproc)" \
     --timeout 300 --output-junit "$results/native.xml" || status=1
 else
