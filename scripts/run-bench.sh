@@ -24,9 +24,7 @@ step "sign-in round trip against the fake service on loopback (sign_in + fetch_m
 bash "$root/bench/start_memory.sh"
 
 step "the bridge and the word book in the real program (100,000 words, through WebKitWebDriver)"
-if [[ ! -d "$root/tests/e2e/node_modules" ]]; then
-  (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+bash "$root/scripts/npm-install.sh" "$root/tests/e2e"
 node "$root/bench/page/page_bench.mjs" | tee "$build/page_bench.txt"
 figures="$(sed -n 's/^figures //p' "$build/page_bench.txt")"
 if [[ -n "$figures" && -n "$dispatch_ms" ]]; then
