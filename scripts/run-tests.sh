@@ -42,7 +42,9 @@ bash "$root/scripts/lint.sh" "$results/lint.xml" || status=1
 
 if [[ -f ui/package.json ]]; then
   step "interface tests"
-  (cd ui && NO_COLOR=1 npx vitest run --reporter=default --reporter=junit \
+  # The check of the pages' commands reads the table the program build wrote.
+  (cd ui && NO_COLOR=1 VELMOR_COMMAND_TABLE="$root/build/default/command_table.json" \
+    npx vitest run --reporter=default --reporter=junit \
     --outputFile.junit="$results/ui.xml") || status=1
 fi
 
