@@ -20,8 +20,9 @@ run: build
 test: deps
 	@bash scripts/run-tests.sh
 
-# The formatting, clang-tidy, ESLint and TypeScript checks; `make test` runs them too.
-lint: deps
+# The formatting, clang-tidy, ESLint and TypeScript checks; `make test` runs them too. Lint only
+# checks: a missing tool fails its check with what to run (`make deps`).
+lint:
 	@bash scripts/lint.sh
 
 # Each fuzz target searches for FUZZ_SECONDS (default 60) seconds.
@@ -45,8 +46,9 @@ install: program-deps
 	@cmake --build --preset release
 	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
+# Rewrites the C++ files that lint checks (scripts/cpp-files.sh) after .clang-format.
 format:
-	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	@bash scripts/cpp-files.sh | xargs clang-format -i
 
 clean:
 	rm -rf build dist

@@ -2,16 +2,6 @@
 # time, and adds a step to every build that fails when a module of src/ includes a module it does
 # not link, links one it does not include, or when modules include each other in a cycle.
 
-function(_velmor_collect_targets dir out)
-  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(child ${children})
-    _velmor_collect_targets(${child} below)
-    list(APPEND found ${below})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # The folders under src/ that `target` is built from (those of its sources, or its own folder for
 # a target without sources of its own), and its source files under src/.
 function(_velmor_target_modules target out files_out)
@@ -49,7 +39,7 @@ endfunction()
 
 function(velmor_check_layers)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  _velmor_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  velmor_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(lines)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)

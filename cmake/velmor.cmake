@@ -1,5 +1,16 @@
 # Small build helpers shared by every module folder.
 
+# Every target defined in DIR and the folders below it, into OUT.
+function(velmor_collect_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child ${children})
+    velmor_collect_targets(${child} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # Adds each direct sub-folder of DIR that has a CMakeLists.txt, in name order.
 function(velmor_add_subfolders dir)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*)

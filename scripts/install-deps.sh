@@ -31,20 +31,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [[ -f "$root/ui/package-lock.json" ]]; then
-  stamp="$root/ui/node_modules/.lock-stamp"
-  if [[ ! -f "$stamp" ]] || ! cmp -s "$root/ui/package-lock.json" "$stamp"; then
-    echo "Installing interface packages (npm ci)"
-    (cd "$root/ui" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$root/ui/package-lock.json" "$stamp"
+folders=(ui)
+((test_packages)) && folders+=(tests/e2e)
+for folder in "${folders[@]}"; do
+  if [[ -f "$root/$folder/package-lock.json" ]]; then
+    bash "$here/npm-install.sh" "$root/$folder"
   fi
-fi
-
-if ((test_packages)) && [[ -f "$root/tests/e2e/package-lock.json" ]]; then
-  stamp="$root/tests/e2e/node_modules/.lock-stamp"
-  if [[ ! -f "$stamp" ]] || ! cmp -s "$root/tests/e2e/package-lock.json" "$stamp"; then
-    echo "Installing end-to-end test packages (npm ci)"
-    (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$root/tests/e2e/package-lock.json" "$stamp"
-  fi
-fi
+done

@@ -41,16 +41,27 @@ record() {
 
 step() { echo; echo "== lint: $*"; }
 
+# Lint installs nothing: a check whose tool is missing fails and says what installs it.
+# missing <what> <log file>
+missing() {
+  echo "$1 is missing: run \`make deps\` (bash scripts/install-deps.sh), then lint again" | tee "$2"
+}
+
 step "clang-format (.clang-format)"
-git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | xargs clang-format --dry-run --Werror >"$work/format.log" 2>&1
-deviations="$(grep -c 'clang-format-violations' "$work/format.log")"
-if ((deviations == 0)) && ! grep -q 'error' "$work/format.log"; then
-  echo "every C++ file follows .clang-format"
-  record clang-format pass "$work/format.log"
-else
-  grep 'clang-format-violations' "$work/format.log" | cut -d: -f1 | sort | uniq -c | sort -rn
-  echo "$deviations deviations from .clang-format (clang-format -i FILE mends a file)"
+if ! command -v clang-format >/dev/null; then
+  missing "clang-format (Debian package clang-format)" "$work/format.log"
   record clang-format fail "$work/format.log"
+else
+  bash "$root/scripts/cpp-files.sh" | xargs clang-format --dry-run --Werror >"$work/format.log" 2>&1
+  deviations="$(grep -c 'clang-format-violations' "$work/format.log")"
+  if ((deviations == 0)) && ! grep -q 'error' "$work/format.log"; then
+    echo "every C++ file follows .clang-format"
+    record clang-format pass "$work/format.log"
+  else
+    grep 'clang-format-violations' "$work/format.log" | cut -d: -f1 | sort | uniq -c | sort -rn
+    echo "$deviations deviations from .clang-format (make format mends them)"
+    record clang-format fail "$work/format.log"
+  fi
 fi
 
 # clang-tidy 16: older versions cannot read the standard library's <expected>, which libstdc++ 12
@@ -59,7 +70,7 @@ fi
 step "clang-tidy (.clang-tidy) over src/"
 tidy="$(command -v run-clang-tidy-16 || true)"
 if [[ -z "$tidy" ]]; then
-  echo "run-clang-tidy-16 is missing (Debian package clang-tidy-16)" | tee "$work/tidy.log"
+  missing "run-clang-tidy-16 (Debian package clang-tidy-16)" "$work/tidy.log"
   record clang-tidy fail "$work/tidy.log"
 else
   # The default preset's compile commands; configuring is enough, nothing is built.
@@ -84,7 +95,10 @@ else
 fi
 
 step "ESLint and the TypeScript checker over tests/e2e"
-if (cd tests/e2e && npx --no-install eslint . && npx --no-install tsc -p tsconfig.json) >"$work/e2e.log" 2>&1; then
+if [[ ! -d tests/e2e/node_modules ]]; then
+  missing "tests/e2e/node_modules (the end-to-end tests' npm packages)" "$work/e2e.log"
+  record e2e-eslint-tsc fail "$work/e2e.log"
+elif (cd tests/e2e && npx --no-install eslint . && npx --no-install tsc -p tsconfig.json) >"$work/e2e.log" 2>&1; then
   echo "no findings"
   record e2e-eslint-tsc pass "$work/e2e.log"
 else
@@ -94,7 +108,10 @@ fi
 
 step "the interface's lint (npm run lint in ui/)"
 if [[ -f ui/package.json ]] && node -e 'process.exit(require("./ui/package.json").scripts?.lint ? 0 : 1)'; then
-  if (cd ui && npm run --silent lint) >"$work/ui.log" 2>&1; then
+  if [[ ! -d ui/node_modules ]]; then
+    missing "ui/node_modules (the interface's npm packages)" "$work/ui.log"
+    record ui-lint fail "$work/ui.log"
+  elif (cd ui && npm run --silent lint) >"$work/ui.log" 2>&1; then
     echo "no findings"
     record ui-lint pass "$work/ui.log"
   else

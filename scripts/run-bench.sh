@@ -26,9 +26,7 @@ step "account commands against a service that never answers (the program's own t
 
 bash "$root/bench/start_memory.sh"
 
-if [[ ! -d "$root/tests/e2e/node_modules" ]]; then
-  (cd "$root/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+bash "$root/scripts/npm-install.sh" "$root/tests/e2e"
 
 step "copies of the password and the tokens in the program's resident memory (signed in through the bridge)"
 node "$root/bench/secrets/secret_copies.mjs"

@@ -7,7 +7,8 @@
 #                                    (no search) and writes a JUnit report (default
 #                                    build/results/fuzz.xml)
 # A finding becomes a file of the target's seed corpus (fuzz/corpus/<target>/) with its fix.
-# Environment: FUZZ_SECONDS, FUZZ_JOBS (build jobs, default 3).
+# Environment: FUZZ_SECONDS, FUZZ_JOBS (build jobs, default 3), VELMOR_WERROR (ON: warnings in the
+# project's code fail the build).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -17,7 +18,8 @@ seconds="${FUZZ_SECONDS:-60}"
 bin="$root/build/fuzz/fuzz"
 
 echo "== fuzz targets: build (clang 16, libFuzzer, AddressSanitizer, UBSan)"
-if ! { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "${FUZZ_JOBS:-3}"; }; then
+werror=(${VELMOR_WERROR:+"-DVELMOR_WERROR=$VELMOR_WERROR"})
+if ! { cmake --preset fuzz "${werror[@]}" >/dev/null && cmake --build --preset fuzz -j "${FUZZ_JOBS:-3}"; }; then
   echo "the fuzz build failed"
   build_failed=1
 else
@@ -32,6 +34,8 @@ for source in fuzz/*_fuzz.cpp; do
 done
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# libFuzzer reports leaks (-detect_leaks=1 by default); what libraries keep is listed once.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 case "$mode" in
   search)

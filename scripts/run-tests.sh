@@ -11,6 +11,10 @@ cd "$root"
 results="$root/build/results"
 rm -rf "$results"
 mkdir -p "$results"
+# CI builds the project's own code with warnings as errors; VELMOR_WERROR=ON asks for the same
+# elsewhere (OFF turns it off again), and unset leaves each build folder as it was configured.
+[[ ${CI:-} == true && -z ${VELMOR_WERROR:-} ]] && export VELMOR_WERROR=ON
+werror=(${VELMOR_WERROR:+"-DVELMOR_WERROR=$VELMOR_WERROR"})
 
 step() { echo; echo "== $*"; }
 
@@ -27,17 +31,20 @@ run_step() {
 
 # The whole tree of a preset: the program, the tests, the fakes and the benchmarks it enables.
 build() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" || { echo "build ($1) failed"; return 1; }
+  cmake --preset "$1" "${werror[@]}" >/dev/null && cmake --build --preset "$1" || { echo "build ($1) failed"; return 1; }
 }
 
 native_tests() {
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     ctest --test-dir build/asan -L 'unit|integration' --output-on-failure -j "$(nproc)" \
     --timeout 300 --output-junit "$results/native.xml"
 }
 
+# The check of the pages' commands reads the table the program build wrote.
 interface_tests() {
-  (cd ui && NO_COLOR=1 npx vitest run --reporter=default --reporter=junit \
+  (cd ui && NO_COLOR=1 VELMOR_COMMAND_TABLE="$root/build/default/command_table.json" \
+    npx vitest run --reporter=default --reporter=junit \
     --outputFile.junit="$results/ui.xml")
 }
 

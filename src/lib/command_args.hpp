@@ -20,6 +20,21 @@ namespace velmor::lib {
 // The kinds of argument a command can take, as the command table lists them.
 enum class ArgKind { text, integer, boolean, get_words_params };
 
+// The name of a kind as the command table's JSON listing writes it.
+constexpr std::string_view arg_kind_name(ArgKind kind) {
+    switch (kind) {
+        case ArgKind::text:
+            return "text";
+        case ArgKind::integer:
+            return "integer";
+        case ArgKind::boolean:
+            return "boolean";
+        case ArgKind::get_words_params:
+            return "get_words_params";
+    }
+    return "unknown";
+}
+
 // The kind behind a body's parameter type: `kind` names it, `read` reads a JSON value as it (the
 // error describes what was found, without the command's prefix). A body parameter of a type
 // without a specialisation does not compile.

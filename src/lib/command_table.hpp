@@ -14,7 +14,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -29,13 +28,14 @@ namespace velmor::lib {
 // call (state fetches and argument reads included) is handed to a task on the worker pool.
 enum class RunsOn { interface_thread, worker_task };
 
-// A shared state a command needs: found in the registry by type; `key` names it in refusals.
+// A shared state a command needs: found in the registry by the type of the body's parameter;
+// `key` names it in refusals.
 struct StateSlot {
     std::string key;
-    std::type_index type;
 };
 
-// An argument a command reads: the member `key` of the arguments object, of `kind`.
+// An argument a command reads: the member `key` of the arguments object, of `kind` (the table's
+// JSON listing names it, for the interface's check of its calls).
 struct ArgSlot {
     std::string key;
     ArgKind kind;
@@ -157,11 +157,7 @@ CommandRow make_row(std::string name, RunsOn runs_on,
                   "a body parameter for an argument must be of an argument kind");
 
     CommandRow row{std::move(name), {}, {}, runs_on, {}};
-    const std::array<std::type_index, sizeof...(States)> types{
-        std::type_index(typeid(std::remove_cvref_t<States>))...};
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        row.states.push_back({std::string(states[i]), types[i]});
-    }
+    for (const auto key : states) row.states.push_back({std::string(key)});
     constexpr std::array<ArgKind, sizeof...(Args)> kinds{
         ArgumentKind<std::remove_cvref_t<Args>>::kind...};
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -237,6 +233,7 @@ class CommandTable {
 
     // The row whose name equals `name` byte for byte, or null. Any thread.
     const CommandRow* find(std::string_view name) const;
+    // Every row in table order. Any thread.
     const std::vector<CommandRow>& rows() const { return rows_; }
 
   private:

@@ -24,20 +24,6 @@ struct KindCase {
     std::string refusal;
 };
 
-std::string kind_name(ArgKind kind) {
-    switch (kind) {
-        case ArgKind::text:
-            return "text";
-        case ArgKind::integer:
-            return "integer";
-        case ArgKind::boolean:
-            return "boolean";
-        case ArgKind::get_words_params:
-            return "GetWordsParams";
-    }
-    return "?";
-}
-
 std::expected<ArgValue, std::string> read_as(ArgKind kind, const json& value) {
     switch (kind) {
         case ArgKind::text:
@@ -105,7 +91,7 @@ TEST(ArgumentKinds, AcceptOnlyTheirOwnJsonValues) {
         {ArgKind::boolean, "null", {}, "invalid type: null, expected a boolean"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(kind_name(c.kind) + " from " + c.json_text);
+        SCOPED_TRACE(std::string(arg_kind_name(c.kind)) + " from " + c.json_text);
         auto read = read_as(c.kind, json::parse(c.json_text));
         if (c.refusal.empty()) {
             ASSERT_TRUE(read.has_value()) << read.error();

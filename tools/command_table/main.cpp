@@ -1,0 +1,35 @@
+// Build-time generator: writes the program's command table (names, argument keys and kinds, in
+// table order) to a JSON file, against which the interface's tests check the pages' calls.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "lib/command_table.hpp"
+#include "lib/command_table_json.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: velmor_command_table OUTPUT\n";
+        return 2;
+    }
+    const std::string output = argv[1];
+    const std::string json =
+        velmor::lib::command_table_json(velmor::lib::program_command_table()) + "\n";
+    // Written beside the output and renamed over it, so a failed run leaves no half file.
+    const std::string partial = output + ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file << json;
+        file.close();
+        if (!file) {
+            std::cerr << "velmor_command_table: cannot write " << partial << "\n";
+            return 1;
+        }
+    }
+    if (std::rename(partial.c_str(), output.c_str()) != 0) {
+        std::cerr << "velmor_command_table: cannot rename " << partial << " to " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
