@@ -29,6 +29,7 @@ bash "$root/bench/start_memory.sh"
 bash "$root/scripts/npm-install.sh" "$root/tests/e2e"
 
 step "copies of the password and the tokens in the program's resident memory (signed in through the bridge)"
+cmake --build --preset default --target velmor velmor-fake-https-service >/dev/null
 node "$root/bench/secrets/secret_copies.mjs"
 
 step "the bridge and the word book in the real program (100,000 words, through WebKitWebDriver)"
