@@ -11,6 +11,11 @@ std::expected<user::UserProfile, std::string> login(const api::ApiClient& client
                                                     user::TokenStore& tokens, user::UserState& user,
                                                     const std::string& email,
                                                     const common::SecretString& password) {
+    // Before anything is sent: tokens the service issues to a keyring that stays locked could only
+    // be thrown away.
+    if (auto unlocked = tokens.unlock_for_sign_in(); !unlocked) {
+        return std::unexpected("KEYRING_ERROR: " + user::credential_error_text(unlocked.error()));
+    }
     auto signed_in = api::sign_in(client, email, password.view());
     if (!signed_in) return std::unexpected(api::api_error_text(std::move(signed_in.error())));
     // The tokens are wiped from this call's memory on every way out.

@@ -15,8 +15,10 @@
 
 namespace velmor::commands {
 
-// Worker thread. Signs in, stores both tokens, fetches the profile with the new access token and
-// keeps it in `user`. Nothing is rolled back when a later step fails.
+// Worker thread. Makes sure the credential store can take the tokens (a locked keyring is
+// unlocked through the desktop's prompt, or the sign-in fails with "KEYRING_ERROR: ..." before
+// anything is sent), signs in, stores both tokens, fetches the profile with the new access token
+// and keeps it in `user`. Nothing is rolled back when a later step fails.
 std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
                                                     user::TokenStore& tokens, user::UserState& user,
                                                     const std::string& email,

@@ -1,4 +1,5 @@
-// Token store operations over the credential vault: the length limit and the order of the calls.
+// Token store operations over the credential vault: the length limit, the order of the calls and
+// the sign-in's unlock limit.
 #include "user/token_store.hpp"
 
 #include "platform/credential_vault/secret_service_vault.hpp"
@@ -16,8 +17,13 @@ platform::CredentialError secret_too_long() {
 
 }  // namespace
 
-TokenStore TokenStore::on_platform() {
-    return TokenStore(std::make_shared<platform::SecretServiceVault>(std::string(token_service)));
+TokenStore TokenStore::on_platform(std::chrono::milliseconds unlock_limit) {
+    return TokenStore(std::make_shared<platform::SecretServiceVault>(std::string(token_service)),
+                      unlock_limit);
+}
+
+std::expected<void, platform::CredentialError> TokenStore::unlock_for_sign_in() const {
+    return vault_->unlock_for_sign_in(unlock_limit_);
 }
 
 std::expected<void, platform::CredentialError> TokenStore::write_entry(

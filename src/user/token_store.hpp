@@ -1,7 +1,9 @@
 // The two tokens of the signed-in user (access and refresh) in the platform's credential vault,
-// written, read and deleted one entry at a time in a fixed order.
+// written, read and deleted one entry at a time in a fixed order, and the unlock a sign-in asks
+// for first.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -21,6 +23,9 @@ inline constexpr std::string_view refresh_token_entry = "refresh_token";
 // Longest token accepted, in UTF-16 code units (the storage takes 2560 bytes of UTF-16).
 inline constexpr std::size_t max_token_units = 1280;
 
+// How long a sign-in waits at most for the user to answer the desktop's unlock prompt.
+inline constexpr std::chrono::milliseconds default_unlock_limit = std::chrono::seconds(120);
+
 struct StoredTokens {
     common::SecretString access_token;
     common::SecretString refresh_token;
@@ -31,11 +36,19 @@ struct StoredTokens {
 // they are not serialised against each other.
 class TokenStore {
   public:
-    explicit TokenStore(std::shared_ptr<platform::CredentialVault> vault)
-        : vault_(std::move(vault)) {}
+    // `unlock_limit`: the longest wait of `unlock_for_sign_in`.
+    explicit TokenStore(std::shared_ptr<platform::CredentialVault> vault,
+                        std::chrono::milliseconds unlock_limit = default_unlock_limit)
+        : vault_(std::move(vault)), unlock_limit_(unlock_limit) {}
 
     // The store on the desktop's Secret Service.
-    static TokenStore on_platform();
+    static TokenStore on_platform(std::chrono::milliseconds unlock_limit = default_unlock_limit);
+
+    // For an explicit sign-in, before anything is sent: makes sure the vault can take the tokens,
+    // asking the desktop to unlock it when it is locked (the vault's unlock_for_sign_in) and
+    // waiting at most the unlock limit. The only member that may show the user a prompt; the
+    // sign-in restore and sign-out never call it.
+    std::expected<void, platform::CredentialError> unlock_for_sign_in() const;
 
     // Writes the access token, then the refresh token. The first failure is returned; when the
     // second write fails the new access token stays written.
@@ -55,6 +68,7 @@ class TokenStore {
                                                                std::string_view token) const;
 
     std::shared_ptr<platform::CredentialVault> vault_;
+    std::chrono::milliseconds unlock_limit_;
 };
 
 // The text shown after "KEYRING_ERROR: " and in the restore's line on standard error.

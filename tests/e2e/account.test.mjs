@@ -8,9 +8,9 @@ import {after, before, describe, it} from 'node:test';
 import {By} from 'selenium-webdriver';
 
 import {keyringOf, startService} from './account_peers.mjs';
+import {waitFor} from './harness.mjs';
 import {
-  byText, clickButton, command, fieldLabelled, navigate, startReusableWorld, typeInto, waitFor,
-  waitVisible,
+  byText, clickButton, command, fieldLabelled, navigate, startReusableWorld, typeInto, waitVisible,
 } from './ui_helpers.mjs';
 
 const signIn = 'POST /api/v1/users/sign-in';
@@ -51,8 +51,8 @@ describe('account', () => {
   after(async () => world?.stop());
 
   it('starts signed out with nothing stored and asks the service nothing about the user', async () => {
-    await waitFor(driver, async () => (await service.requests()).some((r) => r.path === '/api/v1/app-configs'),
-      'the update check never asked');
+    await waitFor(async () => (await service.requests()).some((r) => r.path === '/api/v1/app-configs'),
+      'the update check to ask');
     assert.equal(await command(driver, 'get_user_data'), null);
     assert.deepEqual(await accountRequests(), []);
     await openSettings();
@@ -81,7 +81,7 @@ describe('account', () => {
     await typeInto(password, 'pa"ss wörd');
     await clickButton(driver, 'Log In');
     await toast('Signed in');
-    await waitFor(driver, async () => new URL(await driver.getCurrentUrl()).pathname === '/', 'not back at "/"');
+    await waitFor(async () => new URL(await driver.getCurrentUrl()).pathname === '/', 'the page to be back at "/"');
     await openSettings();
     await signedInAs('ann@example.org');
 
@@ -130,7 +130,7 @@ describe('account', () => {
       await openSettings();
       await waitVisible(driver, byText('p', 'You are not signed in.'));
       // The restore has ended once its event has come and gone; the profile stays away.
-      await waitFor(driver, async () => (await command(driver, 'get_user_data')) === null, 'signed in');
+      await waitFor(async () => (await command(driver, 'get_user_data')) === null, 'no signed-in user');
       assert.equal(await keyring.lookup('access_token'), 'acc-2');
       assert.equal(await keyring.lookup('refresh_token'), 'ref-1');
     } finally {
@@ -142,7 +142,7 @@ describe('account', () => {
     await service.clear();
     await service.script({[me]: {status: 401}, [`${me} Bearer acc-2`]: {status: 401}, [refresh]: {status: 401}});
     driver = await world.start();
-    await waitFor(driver, async () => (await keyring.lookup('refresh_token')) === null, 'the tokens stayed');
+    await waitFor(async () => (await keyring.lookup('refresh_token')) === null, 'the tokens to be deleted');
     assert.equal(await keyring.lookup('access_token'), null);
     assert.deepEqual(await accountRequests(), [me, refresh]);
     await openSettings();

@@ -7,18 +7,17 @@ import path from 'node:path';
 import readline from 'node:readline';
 import {promisify} from 'node:util';
 
-import {VELMOR_BIN} from './harness.mjs';
+import {PATIENCE_MS, VELMOR_BIN} from './harness.mjs';
 
 const run = promisify(execFile);
 const buildFolder = path.resolve(path.dirname(VELMOR_BIN), '../..');
 const FAKE_SERVICE = process.env.VELMOR_FAKE_SERVICE ??
   path.join(buildFolder, 'tests/fakes/https_service/velmor-fake-https-service');
-const READY_MS = 60_000;
 
 // The first line of `child`'s standard output.
 function firstLine(child, what) {
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${what}: no answer in time`)), READY_MS);
+    const timer = setTimeout(() => reject(new Error(`${what}: no answer in time`)), PATIENCE_MS);
     child.once('exit', (code) => reject(new Error(`${what} exited with ${code} before it was ready`)));
     readline.createInterface({input: child.stdout}).once('line', (line) => {
       clearTimeout(timer);

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import {after, before, describe, it} from 'node:test';
 
 import {inPage, invoke, startSession, waitForBridge} from './harness.mjs';
+import {waitForFocus, waitForWindows} from './ui_helpers.mjs';
 
 const notAllowed = (command) => `Command ${command} not allowed by ACL`;
 
@@ -132,31 +133,17 @@ describe('bridge', () => {
 
     before(async () => {
       assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'created'});
-      await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 2, 30_000);
-      aboutHandle = (await session.driver.getAllWindowHandles()).find((handle) => handle !== mainHandle);
+      aboutHandle = (await waitForWindows(session.driver, 2)).find((handle) => handle !== mainHandle);
     });
     after(async () => session.driver.switchTo().window(mainHandle));
-
-    // Whether the page of window `handle` has the keyboard focus, waited for a while.
-    async function focusedSoon(handle, wanted) {
-      await session.driver.switchTo().window(handle);
-      const deadline = Date.now() + 10_000;
-      let focused;
-      do {
-        focused = await session.driver.executeScript('return document.hasFocus()');
-        if (focused === wanted) break;
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      } while (Date.now() < deadline);
-      return focused;
-    }
 
     it('is created once; a second request only focuses it', async () => {
       await session.driver.switchTo().window(mainHandle);
       assert.deepEqual(await invoke(session.driver, 'plugin:window|set_focus', {label: 'main'}), {ok: true, value: null});
-      assert.equal(await focusedSoon(aboutHandle, false), false);
+      await waitForFocus(session.driver, aboutHandle, false);
       await session.driver.switchTo().window(mainHandle);
       assert.deepEqual(await inPage(session.driver, openAbout, aboutOptions), {ok: true, value: 'focused'});
-      assert.equal(await focusedSoon(aboutHandle, true), true);
+      await waitForFocus(session.driver, aboutHandle, true);
       assert.equal((await session.driver.getAllWindowHandles()).length, 2);
       await session.driver.switchTo().window(mainHandle);
       const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
@@ -171,8 +158,7 @@ describe('bridge', () => {
 
     it('shows the About page at 360 x 260 under the label about', async () => {
       await session.driver.switchTo().window(aboutHandle);
-      await session.driver.wait(async () =>
-        session.driver.executeScript('return typeof window.__bridge === "object"'), 30_000);
+      await waitForBridge(session.driver);
       assert.equal(await session.driver.getCurrentUrl(), 'velmor://localhost/about.html');
       assert.equal(await session.driver.getTitle(), 'About Velmor');
       assert.equal(await session.driver.executeScript('return window.__bridge.label'), 'about');
@@ -205,17 +191,17 @@ describe('bridge', () => {
       await session.driver.switchTo().window(aboutHandle);
       // A window that closes while the driver still waits for a script's result loses that
       // result, so the page only arms its close here; the test pulls the trigger from the main
-      // window once the driver has the answer (both pages share the origin's storage).
+      // window once the driver has the answer (both pages share the origin's storage, and a
+      // change made by one is an event in the other).
       assert.equal(await session.driver.executeScript(`
-        const timer = setInterval(() => {
-          if (localStorage.getItem('close-about') === null) return;
-          clearInterval(timer);
+        addEventListener('storage', (event) => {
+          if (event.key !== 'close-about' || event.newValue === null) return;
           window.__bridge.invoke('plugin:window|close', {label: window.__bridge.label});
-        }, 20);
+        });
         return true`), true);
       await session.driver.switchTo().window(mainHandle);
       await session.driver.executeScript('localStorage.setItem("close-about", "now")');
-      await session.driver.wait(async () => (await session.driver.getAllWindowHandles()).length === 1, 30_000);
+      await waitForWindows(session.driver, 1);
       await session.driver.executeScript('localStorage.removeItem("close-about")');
       const windows = await invoke(session.driver, 'plugin:window|get_all_windows');
       assert.deepEqual(windows, {ok: true, value: ['main']});

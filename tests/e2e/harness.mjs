@@ -16,8 +16,31 @@ import {Executor, HttpClient} from 'selenium-webdriver/http/index.js';
 export const VELMOR_BIN = process.env.VELMOR_BIN ?? path.resolve(
   import.meta.dirname, '../../build/default/src/lib/velmor');
 
-// Waits are generous: the tests must hold on a loaded two-core machine.
-const STARTUP_TIMEOUT_MS = 60_000;
+// How long any wait of the tests and their peers lasts at most: generous, since the tests must
+// hold on a loaded two-core machine.
+export const PATIENCE_MS = 60_000;
+
+// Polls `condition` (sync or async) until it answers something truthy, and answers that value;
+// fails with "timed out waiting for <what>" once the patience has run out. An element that went
+// stale or is not there yet reads as a falsy answer: pages render anew while a test waits.
+/**
+ * @template T
+ * @param {() => T | Promise<T>} condition
+ * @param {string} what
+ * @returns {Promise<T>}
+ */
+export async function waitFor(condition, what) {
+  const deadline = Date.now() + PATIENCE_MS;
+  for (;;) {
+    const value = await Promise.resolve().then(condition).catch((error) => {
+      if (error?.name === 'StaleElementReferenceError' || error?.name === 'NoSuchElementError') return null;
+      throw error;
+    });
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await delay(100);
+  }
+}
 
 // The virtual display and the private session bus (no service activation) come from the same
 // script `make run` and the benchmarks use.
@@ -31,7 +54,7 @@ async function startVirtualSession(children, keyring) {
     {stdio: ['pipe', 'pipe', 'inherit']});
   children.push(session);
   const settings = {};
-  const timer = AbortSignal.timeout(STARTUP_TIMEOUT_MS);
+  const timer = AbortSignal.timeout(PATIENCE_MS);
   await new Promise((resolve, reject) => {
     const fail = (reason) => reject(new Error(`virtual session: ${reason}`));
     timer.addEventListener('abort', () => fail('not ready in time'));
@@ -55,7 +78,8 @@ async function freeLoopbackPort() {
   return port;
 }
 
-async function stopChild(child) {
+// Ends `child` with SIGTERM, and with SIGKILL when it has not ended 10 s later.
+export async function stopChild(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   child.kill('SIGTERM');
   const exited = once(child, 'exit');
@@ -130,11 +154,11 @@ export async function startSession({binary = VELMOR_BIN, environment} = {}) {
       'webkitgtk:browserOptions': {binary, args: ['--automation']},
     };
     const driver = await WebDriver.createSession(new Executor(new HttpClient(server)), capabilities);
-    await driver.manage().setTimeouts({script: 30_000, pageLoad: STARTUP_TIMEOUT_MS});
+    await driver.manage().setTimeouts({script: PATIENCE_MS, pageLoad: PATIENCE_MS});
     const stop = async () => {
       try {
         // A program that no longer answers must not hold up the clean-up.
-        await Promise.race([driver.quit(), delay(30_000)]);
+        await Promise.race([driver.quit(), delay(PATIENCE_MS)]);
       } catch {
         // The program may already be gone; the rest is stopped anyway.
       }
@@ -148,18 +172,14 @@ export async function startSession({binary = VELMOR_BIN, environment} = {}) {
 }
 
 async function waitForDriver(server, driverProcess) {
-  const deadline = Date.now() + STARTUP_TIMEOUT_MS;
-  while (Date.now() < deadline) {
+  await waitFor(async () => {
     if (driverProcess.exitCode !== null) throw new Error('WebKitWebDriver exited');
     try {
-      const answer = await fetch(`${server}/status`);
-      if (answer.ok) return;
+      return (await fetch(`${server}/status`)).ok;
     } catch {
-      // Not listening yet.
+      return false;  // Not listening yet.
     }
-    await delay(100);
-  }
-  throw new Error('WebKitWebDriver did not start');
+  }, 'WebKitWebDriver to start');
 }
 
 // Runs `fn` (source of an async function of `args`) in the current page and answers
@@ -181,12 +201,11 @@ export function invoke(driver, command, args = {}) {
 
 // Waits until the main page's bridge exists (the page has started).
 export async function waitForBridge(driver) {
-  await driver.wait(async () => driver.executeScript('return typeof window.__bridge === "object"'),
-    STARTUP_TIMEOUT_MS, 'the bridge never appeared');
+  await waitFor(() => driver.executeScript('return typeof window.__bridge === "object"'), 'the bridge to appear');
 }
 
 // Runs the program directly (no driver) in `env`; answers its exit code and standard error.
-export async function runProgram(env, {binary = VELMOR_BIN, args = [], timeoutMs = STARTUP_TIMEOUT_MS} = {}) {
+export async function runProgram(env, {binary = VELMOR_BIN, args = [], timeoutMs = PATIENCE_MS} = {}) {
   const child = spawn(binary, args, {env, stdio: ['ignore', 'ignore', 'pipe']});
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk.toString(); });

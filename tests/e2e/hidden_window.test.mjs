@@ -9,8 +9,8 @@ import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 import {promisify} from 'node:util';
 
-import {startEnvironment} from './harness.mjs';
-import {pressCloseButton, startProgram, startTrayHost, waitFor, waitForMapState, windowIds} from './peers.mjs';
+import {startEnvironment, waitFor} from './harness.mjs';
+import {pressCloseButton, startProgram, startTrayHost, waitForMapState, windowIds} from './peers.mjs';
 
 const MAIN_TITLE = 'Velmor';
 const run = promisify(execFile);

@@ -4,11 +4,10 @@ import assert from 'node:assert/strict';
 import {chmod, mkdir, readFile, writeFile} from 'node:fs/promises';
 import path from 'node:path';
 import {after, before, beforeEach, describe, it} from 'node:test';
-import {setTimeout as delay} from 'node:timers/promises';
 
 import {By} from 'selenium-webdriver';
 
-import {invoke, inPage, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+import {invoke, inPage, startEnvironment, startSession, waitFor, waitForBridge} from './harness.mjs';
 
 // A default handler for the four schemes that only writes down what it was given.
 async function installRecordingBrowser(world) {
@@ -35,14 +34,27 @@ async function opened(record) {
   }
 }
 
-async function waitForOpened(record, count) {
-  const deadline = Date.now() + 30_000;
-  while (Date.now() < deadline) {
+// Waits until `count` addresses have been opened; answers all that have.
+function waitForOpened(record, count) {
+  return waitFor(async () => {
     const lines = await opened(record);
-    if (lines.length >= count) return lines;
-    await delay(100);
-  }
-  return opened(record);
+    return lines.length >= count && lines;
+  }, `${count} opened addresses`);
+}
+
+// Puts a link to `href` at the top of the page and clicks it. With `newWindow` the link asks for a
+// new window; with `cancelled` a handler of the page cancels the click.
+async function addLinkAndClick(driver, {id, href, newWindow = false, cancelled = false}) {
+  await inPage(driver, `(id, href, newWindow, cancelled) => {
+    const link = document.createElement('a');
+    link.id = id;
+    link.href = href;
+    if (newWindow) link.target = '_blank';
+    link.textContent = id;
+    if (cancelled) link.addEventListener('click', (event) => event.preventDefault());
+    document.body.prepend(link);
+  }`, id, href, newWindow, cancelled);
+  await driver.findElement(By.id(id)).click();
 }
 
 describe('opening addresses', () => {
@@ -64,62 +76,46 @@ describe('opening addresses', () => {
   });
 
   it('hands a new-window link click to the browser and keeps the page', async () => {
-    await inPage(session.driver, `() => {
-      const link = document.createElement('a');
-      link.id = 'outside';
-      link.href = 'https://example.invalid/install';
-      link.target = '_blank';
-      link.textContent = 'install';
-      document.body.prepend(link);
-    }`);
-    await session.driver.findElement(By.id('outside')).click();
+    await addLinkAndClick(session.driver, {id: 'outside', href: 'https://example.invalid/install', newWindow: true});
     assert.deepEqual(await waitForOpened(record, 1), ['https://example.invalid/install']);
     assert.equal(await session.driver.getCurrentUrl(), 'velmor://localhost/');
     assert.equal((await session.driver.getAllWindowHandles()).length, 1);
   });
 
   it('leaves a new-window link that a page handler cancelled alone', async () => {
-    await inPage(session.driver, `() => {
-      const link = document.createElement('a');
-      link.id = 'cancelled';
-      link.href = 'https://example.invalid/cancelled';
-      link.target = '_blank';
-      link.textContent = 'cancelled';
-      link.addEventListener('click', (event) => event.preventDefault());
-      document.body.prepend(link);
-    }`);
-    await session.driver.findElement(By.id('cancelled')).click();
-    await delay(1000);
-    assert.deepEqual(await opened(record), []);
+    await addLinkAndClick(session.driver,
+      {id: 'cancelled', href: 'https://example.invalid/cancelled', newWindow: true, cancelled: true});
+    // The next new-window link goes the way the cancelled one would have gone, after it: once it
+    // has been opened, the record shows whether the cancelled one was too.
+    await addLinkAndClick(session.driver, {id: 'after-cancelled', href: 'https://example.invalid/after-cancelled', newWindow: true});
+    assert.deepEqual(await waitForOpened(record, 1), ['https://example.invalid/after-cancelled']);
   });
 
   it('sends a clicked plain link to the browser instead of leaving the origin', async () => {
-    await inPage(session.driver, `() => {
-      const link = document.createElement('a');
-      link.id = 'plain';
-      link.href = 'https://example.invalid/signup';
-      link.textContent = 'sign up';
-      document.body.prepend(link);
-    }`);
-    await session.driver.findElement(By.id('plain')).click();
+    await addLinkAndClick(session.driver, {id: 'plain', href: 'https://example.invalid/signup'});
     assert.deepEqual(await waitForOpened(record, 1), ['https://example.invalid/signup']);
     assert.equal(await session.driver.getCurrentUrl(), 'velmor://localhost/');
   });
 
   it('neither loads nor opens an iframe that points elsewhere', async () => {
-    const result = await inPage(session.driver, `() => new Promise((resolve) => {
+    await inPage(session.driver, `() => {
       const frame = document.createElement('iframe');
+      frame.id = 'elsewhere';
       frame.src = 'https://example.invalid/framed';
       document.body.append(frame);
-      setTimeout(() => {
-        let location;
-        try { location = frame.contentWindow.location.href; } catch { location = 'cross-origin'; }
-        frame.remove();
-        resolve(location);
-      }, 1500);
-    })`);
+    }`);
+    // A plain link clicked next is decided on after the frame's address: once it has been opened,
+    // the frame's address has been decided on too, and the record shows whether it was opened.
+    await addLinkAndClick(session.driver, {id: 'after-frame', href: 'https://example.invalid/after-frame'});
+    assert.deepEqual(await waitForOpened(record, 1), ['https://example.invalid/after-frame']);
+    const result = await inPage(session.driver, `() => {
+      const frame = document.getElementById('elsewhere');
+      let location;
+      try { location = frame.contentWindow.location.href; } catch { location = 'cross-origin'; }
+      frame.remove();
+      return location;
+    }`);
     assert.equal(result.ok, true, result.error);
     assert.notEqual(result.value, 'https://example.invalid/framed');
-    assert.deepEqual(await opened(record), []);
   });
 });

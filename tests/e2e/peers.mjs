@@ -6,15 +6,11 @@ import {once} from 'node:events';
 import {readFile} from 'node:fs/promises';
 import path from 'node:path';
 import readline from 'node:readline';
-import {setTimeout as delay} from 'node:timers/promises';
 import {promisify} from 'node:util';
 
-import {VELMOR_BIN} from './harness.mjs';
+import {PATIENCE_MS, VELMOR_BIN, waitFor} from './harness.mjs';
 
 const run = promisify(execFile);
-
-// Waits are generous: the tests must hold on a loaded two-core machine.
-export const PATIENCE_MS = 60_000;
 
 // The test programs live in the same build folder as the program (build/<name>/src/lib/velmor).
 const buildFolder = path.resolve(path.dirname(VELMOR_BIN), '../..');
@@ -22,17 +18,6 @@ const FAKE_TRAY_HOST = process.env.VELMOR_FAKE_TRAY_HOST ??
   path.join(buildFolder, 'tests/fakes/tray_host/velmor-fake-tray-host');
 const FAKE_NOTIFICATIONS = process.env.VELMOR_FAKE_NOTIFICATIONS ??
   path.join(buildFolder, 'tests/fakes/notification_server/velmor-fake-notifications');
-
-// Polls `condition` (sync or async) until it gives a truthy value, which it answers.
-export async function waitFor(condition, what, timeoutMs = PATIENCE_MS) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await delay(100);
-  }
-}
 
 // The lines a child writes on standard output, each taken once by the first wait that wants it.
 class LineFeed {

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, it} from 'node:test';
 
-import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
-import {startNotificationServer, waitFor} from './peers.mjs';
+import {invoke, startEnvironment, startSession, waitFor, waitForBridge} from './harness.mjs';
+import {startNotificationServer} from './peers.mjs';
 
 const MINUTE_MS = 1000;
 const INTERVAL_MINUTES = 2;

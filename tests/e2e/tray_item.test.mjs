@@ -6,14 +6,27 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
-import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+import {invoke, startEnvironment, startSession, waitFor, waitForBridge} from './harness.mjs';
 import {
-  mapState, pressCloseButton, processEnded, startTrayHost, waitFor, waitForMapState,
-  waitForVisibility, windowIds,
+  mapState, pressCloseButton, processEnded, startTrayHost, waitForMapState, waitForVisibility, windowIds,
 } from './peers.mjs';
 
 const MAIN_TITLE = 'Velmor';
 const ABOUT_TITLE = 'About Velmor';
+
+// Opens the About window with the main page's button and waits until it is on screen.
+async function openAboutWindow(world, driver) {
+  const button = await waitFor(() => driver.findElement(By.css('button[aria-label="About Velmor"]')),
+    'the About button');
+  await button.click();
+  await waitForMapState(world, ABOUT_TITLE, 'IsViewable');
+}
+
+// Presses the About window's close button and waits until the window has gone.
+async function closeAboutWindow(world) {
+  await pressCloseButton(world, ABOUT_TITLE);
+  await waitFor(async () => (await windowIds(world, ABOUT_TITLE)).length === 0, 'the About window to go');
+}
 
 describe('tray item and main window', () => {
   let world;
@@ -100,12 +113,10 @@ describe('tray item and main window', () => {
   });
 
   it('closes the About window for real with its close button and leaves the main window shown', async () => {
-    await session.driver.findElement(By.css('button[aria-label="About Velmor"]')).click();
-    await waitForMapState(world, ABOUT_TITLE, 'IsViewable');
+    await openAboutWindow(world, session.driver);
     assert.deepEqual(await invoke(session.driver, 'plugin:window|get_all_windows'), {ok: true, value: ['main', 'about']});
 
-    await pressCloseButton(world, ABOUT_TITLE);
-    await waitFor(async () => (await windowIds(world, ABOUT_TITLE)).length === 0, 'the About window to go');
+    await closeAboutWindow(world);
     assert.deepEqual(await invoke(session.driver, 'plugin:window|get_all_windows'), {ok: true, value: ['main']});
     assert.equal(await mapState(world, MAIN_TITLE), 'IsViewable');
     await waitFor(async () => (await session.driver.getAllWindowHandles()).length === 1,
@@ -138,10 +149,13 @@ describe('main window on a desktop without a tray host', () => {
   after(async () => (session ?? world)?.stop());
 
   it('keeps the main window on screen on close, and hides it once a host appears', async () => {
+    await openAboutWindow(world, session.driver);
     await pressCloseButton(world, MAIN_TITLE);
-    // Nothing is meant to happen on screen (a window manager would iconify it), so the check
-    // gives the close a moment and then finds the window still mapped and its page visible.
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    // Nothing is meant to happen on screen (a window manager would iconify it). The program
+    // handles its windows' close requests in turn, so once the About window, closed next, has
+    // gone, the main window's close has been handled, and the window is still mapped and its
+    // page visible.
+    await closeAboutWindow(world);
     assert.equal(await mapState(world, MAIN_TITLE), 'IsViewable');
     await waitForVisibility(session.driver, 'visible');
     assert.deepEqual(await invoke(session.driver, 'plugin:window|get_all_windows'), {ok: true, value: ['main']});

@@ -6,7 +6,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
-import {byAriaLabel, byText, command, saveScreenshot, startMainScreen, waitFor, waitVisible} from './ui_helpers.mjs';
+import {
+  byAriaLabel, byText, command, saveScreenshot, startMainScreen, waitForFocus, waitForWindows, waitVisible,
+} from './ui_helpers.mjs';
 
 // Colours of the light theme, as its style sheet defines them.
 const theme = {
@@ -140,20 +142,6 @@ describe('main window frame', () => {
       await (await waitVisible(driver, byAriaLabel('About Velmor'))).click();
     }
 
-    async function waitForHandles(count) {
-      return waitFor(driver, async () => {
-        const handles = await driver.getAllWindowHandles();
-        return handles.length === count && handles;
-      }, `never ${count} windows`);
-    }
-
-    // Waits until the page of window `handle` has (or has lost) the keyboard focus.
-    async function waitForFocus(handle, wanted) {
-      await driver.switchTo().window(handle);
-      await waitFor(driver, async () => (await driver.executeScript('return document.hasFocus()')) === wanted,
-        `the About window ${wanted ? 'never got' : 'kept'} the focus`);
-    }
-
     async function closeWithButton() {
       await driver.switchTo().window(aboutHandle);
       const close = await waitVisible(driver, byText('button', 'Close'));
@@ -163,7 +151,7 @@ describe('main window frame', () => {
       await close.click().catch((error) => { clickError = error; });
       await driver.switchTo().window(mainHandle);
       try {
-        await waitForHandles(1);
+        await waitForWindows(driver, 1);
       } catch (error) {
         throw clickError ?? error;
       }
@@ -172,7 +160,7 @@ describe('main window frame', () => {
 
     it('opens from the navigation bar with the logo, the name and the version', async () => {
       await openFromNavigationBar();
-      const handles = await waitForHandles(2);
+      const handles = await waitForWindows(driver, 2);
       aboutHandle = handles.find((handle) => handle !== mainHandle);
       await driver.switchTo().window(aboutHandle);
       await waitVisible(driver, byText('h1', 'Velmor'));
@@ -194,9 +182,9 @@ describe('main window frame', () => {
     it('is only brought to the front by a second click', async () => {
       await driver.switchTo().window(mainHandle);
       await command(driver, 'plugin:window|set_focus', {label: 'main'});
-      await waitForFocus(aboutHandle, false);
+      await waitForFocus(driver, aboutHandle, false);
       await openFromNavigationBar();
-      await waitForFocus(aboutHandle, true);
+      await waitForFocus(driver, aboutHandle, true);
       assert.equal((await driver.getAllWindowHandles()).length, 2);
       await driver.switchTo().window(mainHandle);
       assert.deepEqual(await command(driver, 'plugin:window|get_all_windows'), ['main', 'about']);
@@ -205,7 +193,7 @@ describe('main window frame', () => {
     it('closes with "Close", and the next click opens a fresh one', async () => {
       await closeWithButton();
       await openFromNavigationBar();
-      aboutHandle = (await waitForHandles(2)).find((handle) => handle !== mainHandle);
+      aboutHandle = (await waitForWindows(driver, 2)).find((handle) => handle !== mainHandle);
       await driver.switchTo().window(aboutHandle);
       await waitVisible(driver, byText('h1', 'Velmor'));
       await closeWithButton();

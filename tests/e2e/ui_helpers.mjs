@@ -9,12 +9,9 @@ import {promisify} from 'node:util';
 
 import {By, Key} from 'selenium-webdriver';
 
-import {invoke, startEnvironment, startSession, waitForBridge} from './harness.mjs';
+import {invoke, startEnvironment, startSession, stopChild, waitFor, waitForBridge} from './harness.mjs';
 
 const run = promisify(execFile);
-
-// Generous: the screens must appear on a loaded two-core machine too.
-export const WAIT_MS = 30_000;
 
 export const SCREENSHOT_DIR = path.resolve(import.meta.dirname, '../../build/screenshots');
 
@@ -39,50 +36,54 @@ export function byAriaLabel(label) {
   return By.css(`[aria-label=${JSON.stringify(label)}]`);
 }
 
-// Polls `condition` until it answers something truthy; answers that value.
-export async function waitFor(driver, condition, message, timeoutMs = WAIT_MS) {
-  return driver.wait(async () => {
-    try {
-      return await condition();
-    } catch (error) {
-      if (error?.name === 'StaleElementReferenceError' || error?.name === 'NoSuchElementError') return false;
-      throw error;
-    }
-  }, timeoutMs, message);
-}
-
 // The first element at `locator` (searched from `scope`, the whole page by default) once it is shown.
 export async function waitVisible(driver, locator, scope = driver) {
-  const element = await waitFor(driver, async () => {
+  const element = await waitFor(async () => {
     const found = await scope.findElements(locator);
     for (const candidate of found) {
       if (await candidate.isDisplayed()) return candidate;
     }
     return false;
-  }, `nothing shown at ${locator}`);
+  }, `something shown at ${locator}`);
   return element;
 }
 
 // Waits until nothing at `locator` is shown any more.
 export async function waitHidden(driver, locator, scope = driver) {
-  await waitFor(driver, async () => {
+  await waitFor(async () => {
     for (const candidate of await scope.findElements(locator)) {
       if (await candidate.isDisplayed()) return false;
     }
     return true;
-  }, `still shown: ${locator}`);
+  }, `nothing shown at ${locator}`);
 }
 
 // Clicks the button labelled `text` once it is shown and enabled (a busy button is disabled or
 // carries another label meanwhile).
 export async function clickButton(driver, text, scope = driver) {
-  const button = await waitFor(driver, async () => {
+  const button = await waitFor(async () => {
     for (const candidate of await scope.findElements(byText('button', text))) {
       if (await candidate.isDisplayed() && await candidate.isEnabled()) return candidate;
     }
     return false;
-  }, `no enabled button "${text}"`);
+  }, `an enabled button "${text}"`);
   await button.click();
+}
+
+// Waits until the driver knows `count` windows; answers their handles.
+export function waitForWindows(driver, count) {
+  return waitFor(async () => {
+    const handles = await driver.getAllWindowHandles();
+    return handles.length === count && handles;
+  }, `${count} windows`);
+}
+
+// Switches to the window `handle` and waits until its page has the keyboard focus (`wanted` true)
+// or has lost it (false).
+export async function waitForFocus(driver, handle, wanted) {
+  await driver.switchTo().window(handle);
+  await waitFor(async () => (await driver.executeScript('return document.hasFocus()')) === wanted,
+    `the page of window ${handle} to ${wanted ? 'get' : 'lose'} the focus`);
 }
 
 // Replaces the whole text of a field as a user would: select all, then type over it (or delete
@@ -122,9 +123,9 @@ export async function saveScreenshot({driver, display}, name, title = 'Velmor') 
   await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     Promise.all([...document.images].map((image) => image.decode().catch(() => undefined)))
       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
-  await waitFor(driver, () => driver.executeScript(`return document.getAnimations().every((animation) =>
+  await waitFor(() => driver.executeScript(`return document.getAnimations().every((animation) =>
     animation.playState !== 'running' || animation.effect.getComputedTiming().iterations === Infinity)`),
-  `the screen "${name}" never came to rest`);
+  `the screen "${name}" to come to rest`);
   // The page has drawn its frame; give the window a moment to put it on the display. This only
   // makes the picture current and asserts nothing.
   await delay(250);
@@ -166,16 +167,6 @@ async function processesWithHome(home) {
   return found;
 }
 
-async function stopProcess(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  child.kill('SIGTERM');
-  if ((await Promise.race([exited, delay(10_000).then(() => 'late')])) === 'late') {
-    child.kill('SIGKILL');
-    await exited;
-  }
-}
-
 // A world (display, bus, folders, and a keyring on the bus with `keyring`) that outlives the program: each `start()` runs the program
 // anew under WebKitWebDriver on the same data folders, `stopProgram()` ends that run and waits
 // until none of its processes is left, and `stop()` removes everything.
@@ -187,34 +178,28 @@ export async function startReusableWorld({keyring = false} = {}) {
     if (!current) return;
     const {session, children} = current;
     current = null;
-    try {
-      // A program that no longer answers must not hold up the rest.
-      await Promise.race([session.driver.quit(), delay(WAIT_MS)]);
-    } catch {
-      // The program may already be gone.
-    }
-    for (const child of children.reverse()) await stopProcess(child);
+    // Ends the driver's session, bounded for a program that no longer answers; the view's own
+    // `stop()` leaves the world as it is.
+    await session.stop();
+    for (const child of children.reverse()) await stopChild(child);
     // Closing the session only hides the main window (the program lives on in the tray), so
     // what is left of this run is ended by its process ids. A new start while the old program
     // still holds its single-instance lock would only hand over to it and end, so the next run
     // waits until the old one is completely gone.
-    /** @type {Array<[NodeJS.Signals, number]>} */
-    const rounds = [['SIGTERM', WAIT_MS], ['SIGKILL', WAIT_MS]];
-    for (const [signal, patienceMs] of rounds) {
-      let left = await processesWithHome(world.folders.home);
-      for (const pid of left) {
+    /** @type {NodeJS.Signals[]} */
+    const signals = ['SIGTERM', 'SIGKILL'];
+    for (const signal of signals) {
+      for (const pid of await processesWithHome(world.folders.home)) {
         try {
           process.kill(pid, signal);
         } catch {
           // Ended meanwhile.
         }
       }
-      const deadline = Date.now() + patienceMs;
-      while (left.length > 0 && Date.now() < deadline) {
-        await delay(100);
-        left = await processesWithHome(world.folders.home);
-      }
-      if (left.length === 0) return;
+      // A round that runs out of patience leaves the rest to the next signal.
+      const gone = await waitFor(async () => (await processesWithHome(world.folders.home)).length === 0,
+        `the program's processes to end on ${signal}`).catch(() => false);
+      if (gone) return;
     }
     throw new Error(`the program did not end: processes ${(await processesWithHome(world.folders.home)).join(', ')} remain`);
   };

@@ -5,8 +5,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By, Key} from 'selenium-webdriver';
 
+import {waitFor} from './harness.mjs';
 import {
-  byText, command, fieldLabelled, navigate, startMainScreen, typeInto, waitFor, waitVisible,
+  byText, command, fieldLabelled, navigate, startMainScreen, typeInto, waitVisible,
 } from './ui_helpers.mjs';
 
 describe('Enter in a field', () => {
@@ -39,7 +40,7 @@ describe('Enter in a field', () => {
       await typeInto(await form.findElement(fieldLabelled('Meaning')), 'added by the Enter key');
       await typeInto(await form.findElement(fieldLabelled('Topic')), 'keys');
       await (await form.findElement(fieldLabelled(field))).sendKeys(Key.ENTER);
-      await waitFor(driver, async () => (await wordField.getAttribute('value')) === '', `Enter in "${field}" added nothing`);
+      await waitFor(async () => (await wordField.getAttribute('value')) === '', `Enter in "${field}" to add the word`);
       assert.deepEqual((await storedWords()).filter((row) => row.word === word),
         [{word, meaning: 'added by the Enter key', topic: 'keys'}]);
     });

@@ -9,8 +9,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
+import {waitFor} from './harness.mjs';
 import {
-  byAriaLabel, byText, clickButton, command, fieldLabelled, navigate, startMainScreen, typeInto, waitFor, waitHidden,
+  byAriaLabel, byText, clickButton, command, fieldLabelled, navigate, startMainScreen, typeInto, waitHidden,
   waitVisible,
 } from './ui_helpers.mjs';
 
@@ -56,8 +57,8 @@ describe('word book of 10,000 words', () => {
   const firstRow = async () => (await rowTexts())[0];
 
   async function waitForFirstRow(expected, what) {
-    await waitFor(driver, async () => (await driver.findElements(byText('div', 'Loading...'))).length === 0 &&
-      await firstRow() === expected, `${what}: the first row never showed ${expected}`);
+    await waitFor(async () => (await driver.findElements(byText('div', 'Loading...'))).length === 0 &&
+      await firstRow() === expected, `${what}: the first row to show ${expected}`);
   }
 
   it('opens with its first rows, and puts only a few of them into the page', async (t) => {
@@ -74,14 +75,14 @@ describe('word book of 10,000 words', () => {
 
   it('reaches the last word by scrolling to the end', async () => {
     await scrollPage('end');
-    await waitFor(driver, async () => (await rowTexts()).at(-1) === wordAt(count - 1), 'scrolling to the end did not show the last word');
+    await waitFor(async () => (await rowTexts()).at(-1) === wordAt(count - 1), 'scrolling to the end to show the last word');
     const last = await waitVisible(driver, byText('td', wordAt(count - 1)));
     assert.equal(await last.isDisplayed(), true);
     const inView = await driver.executeScript(`const box = arguments[0].getBoundingClientRect();
       return box.top >= 0 && box.bottom <= innerHeight;`, last);
     assert.equal(inView, true, 'the last word is not on screen');
     await scrollPage('start');
-    await waitFor(driver, async () => await firstRow() === wordAt(0), 'scrolling back did not show the first word').catch(async (error) => {
+    await waitFor(async () => await firstRow() === wordAt(0), 'scrolling back to show the first word').catch(async (error) => {
       const state = await driver.executeScript(`return {y: scrollY, height: document.documentElement.scrollHeight,
         active: document.activeElement?.tagName, rows: [...document.querySelectorAll('table tbody tr:not([aria-hidden])')].length}`);
       assert.fail(`${error.message}: ${JSON.stringify(state)}, first row ${await firstRow()}`);
@@ -99,8 +100,8 @@ describe('word book of 10,000 words', () => {
     const search = await waitVisible(driver, By.css('input[placeholder="Search words..."]'));
     const typed = Date.now();
     await search.sendKeys('w0999');
-    await waitFor(driver, async () => JSON.stringify(await rowTexts()) ===
-      JSON.stringify(Array.from({length: 10}, (_, index) => wordAt(9990 + index))), 'the search never showed its rows');
+    await waitFor(async () => JSON.stringify(await rowTexts()) ===
+      JSON.stringify(Array.from({length: 10}, (_, index) => wordAt(9990 + index))), 'the search to show its rows');
     t.diagnostic(`search rows after ${Date.now() - typed} ms (300 ms wait and driver round trips included)`);
     await typeInto(search, '');
     await waitForFirstRow(wordAt(0), 'clearing the search');
@@ -123,6 +124,6 @@ describe('word book of 10,000 words', () => {
     assert.equal(stored.length, count - 1);
     assert.equal(stored[0].word, wordAt(count - 2));
     await scrollPage('end');
-    await waitFor(driver, async () => (await rowTexts()).at(-1) === wordAt(count - 2), 'the list did not end with the word before');
+    await waitFor(async () => (await rowTexts()).at(-1) === wordAt(count - 2), 'the list to end with the word before');
   });
 });

@@ -6,8 +6,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
+import {waitFor} from './harness.mjs';
 import {
-  byText, clickButton, command, fieldLabelled, navigate, saveScreenshot, startReusableWorld, typeInto, waitFor,
+  byText, clickButton, command, fieldLabelled, navigate, saveScreenshot, startReusableWorld, typeInto,
   waitHidden, waitVisible,
 } from './ui_helpers.mjs';
 
@@ -47,7 +48,7 @@ describe('settings screen', () => {
     const {interval, reminders, save} = await openSettings();
     await typeInto(interval, '45');
     await reminders.click();
-    await waitFor(driver, () => reminders.isSelected(), 'the switch did not turn on');
+    await waitFor(() => reminders.isSelected(), 'the switch to turn on');
     await save.click();
     await waitVisible(driver, byText('span', 'Saved!'));
     assert.deepEqual(await storedSettings(), {id: 1, interval_minutes: 45, is_active: true});
@@ -98,7 +99,7 @@ describe('settings screen', () => {
     let {interval, reminders} = await openSettings();
     await typeInto(interval, '90');
     await reminders.click();
-    await waitFor(driver, async () => !(await reminders.isSelected()), 'the switch did not turn off');
+    await waitFor(async () => !(await reminders.isSelected()), 'the switch to turn off');
     await navigate(driver, ' Words');
     await waitVisible(driver, byText('h2', 'Add a Word'));
     ({interval, reminders} = await openSettings());

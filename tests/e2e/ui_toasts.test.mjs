@@ -10,7 +10,8 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
-import {byAriaLabel, clickButton, fieldLabelled, startMainScreen, typeInto, waitFor, waitVisible, WAIT_MS} from './ui_helpers.mjs';
+import {waitFor} from './harness.mjs';
+import {byAriaLabel, clickButton, fieldLabelled, startMainScreen, typeInto, waitVisible} from './ui_helpers.mjs';
 
 // Holds an exclusive lock on the database file until released; answers the release.
 async function lockDatabase(file) {
@@ -78,10 +79,10 @@ describe('toast in the main window', () => {
     assert.equal(await close.isDisplayed(), true);
     assert.equal(await item.findElements(By.css('.velmor-toast-icon-error')).then((found) => found.length), 1);
 
-    const times = await waitFor(driver, async () => {
+    const times = await waitFor(async () => {
       const value = await driver.executeScript('return window.__toastTimes');
       return value.gone !== undefined && value;
-    }, 'the toast did not go by itself', WAIT_MS);
+    }, 'the toast to go by itself');
     const shownFor = times.gone - times.shown;
     // Not a speed measurement: the toast must neither go early nor stay for another pause's length.
     assert.ok(shownFor >= 3400 && shownFor < 6000, `shown for ${Math.round(shownFor)} ms`);
@@ -96,7 +97,7 @@ describe('toast in the main window', () => {
     await release();
     release = undefined;
     await (await item.findElement(byAriaLabel('Close notification'))).click();
-    await waitFor(driver, async () => (await driver.findElements(By.css('.velmor-toast'))).length === 0,
-      'the close button did not close the toast');
+    await waitFor(async () => (await driver.findElements(By.css('.velmor-toast'))).length === 0,
+      'the close button to close the toast');
   });
 });

@@ -6,8 +6,9 @@ import {after, before, describe, it} from 'node:test';
 
 import {By} from 'selenium-webdriver';
 
+import {waitFor} from './harness.mjs';
 import {
-  byAriaLabel, byText, clickButton, command, fieldLabelled, saveScreenshot, startMainScreen, typeInto, waitFor,
+  byAriaLabel, byText, clickButton, command, fieldLabelled, saveScreenshot, startMainScreen, typeInto,
   waitHidden, waitVisible,
 } from './ui_helpers.mjs';
 
@@ -42,11 +43,11 @@ describe('words screen and word book', () => {
 
   async function waitForRows(expected, what) {
     let rows;
-    await waitFor(driver, async () => {
+    await waitFor(async () => {
       rows = await tableRows();
       const loading = (await driver.findElements(byText('div', 'Loading...'))).length > 0;
       return !loading && JSON.stringify(rows) === JSON.stringify(expected);
-    }, `${what}: the table never showed ${JSON.stringify(expected)}`).catch((error) => {
+    }, `${what}: the table to show ${JSON.stringify(expected)}`).catch((error) => {
       assert.fail(`${error.message}; it shows ${JSON.stringify(rows)}`);
     });
   }
@@ -69,8 +70,8 @@ describe('words screen and word book', () => {
         await typeInto(meaningField, meaning);
         await clickButton(driver, 'Add Word', form);
         // A success empties "Word" and "Meaning" and leaves "Topic" as typed.
-        await waitFor(driver, async () => (await wordField.getAttribute('value')) === '' &&
-          (await meaningField.getAttribute('value')) === '', `"${word}" was not added`);
+        await waitFor(async () => (await wordField.getAttribute('value')) === '' &&
+          (await meaningField.getAttribute('value')) === '', `"${word}" to be added`);
         assert.equal(await (await form.findElement(fieldLabelled('Topic'))).getAttribute('value'), `  ${topicName} `);
       }
       const topics = await command(driver, 'get_topics');
@@ -102,7 +103,7 @@ describe('words screen and word book', () => {
       await saveScreenshot(session, 'words');
 
       await toggle.click();
-      await waitFor(driver, () => toggle.isSelected(), 'the switch did not turn on');
+      await waitFor(() => toggle.isSelected(), 'the switch to turn on');
       const topics = await command(driver, 'get_topics');
       assert.deepEqual(topics.map(({topic, is_active}) => [topic, is_active]), [[topicName, true], ['general', false]]);
     });
@@ -136,10 +137,10 @@ describe('words screen and word book', () => {
         it(`click ${step + 1} on "${header}" gives ${order.join(', ')}`, async () => {
           await (await waitVisible(driver, By.xpath(`//thead//button[normalize-space(.)='${header}']`))).click();
           let rows;
-          await waitFor(driver, async () => {
+          await waitFor(async () => {
             rows = wordsOf(await tableRows());
             return JSON.stringify(rows) === JSON.stringify(order);
-          }, `after clicking ${header}`).catch(() => assert.fail(`order ${rows} instead of ${order}`));
+          }, `the order after clicking ${header}`).catch(() => assert.fail(`order ${rows} instead of ${order}`));
         });
       }
     });
@@ -159,10 +160,10 @@ describe('words screen and word book', () => {
         it(`"${typed}" leaves ${words.length ? words.join(', ') : 'nothing'}`, async () => {
           await typeInto(await waitVisible(driver, By.css('input[placeholder="Search words..."]')), typed);
           let rows;
-          await waitFor(driver, async () => {
+          await waitFor(async () => {
             rows = wordsOf(await tableRows());
             return JSON.stringify(rows) === JSON.stringify(words);
-          }, `searching "${typed}"`).catch(() => assert.fail(`rows ${rows} instead of ${words}`));
+          }, `the rows of the search "${typed}"`).catch(() => assert.fail(`rows ${rows} instead of ${words}`));
           if (text) await waitVisible(driver, byText('div', text));
         });
       }

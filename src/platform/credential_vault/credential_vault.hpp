@@ -2,6 +2,7 @@
 // talks to, so its users can be tested without a keyring, and the error every operation reports.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -38,8 +39,8 @@ class CredentialVault {
     virtual ~CredentialVault() = default;
 
     // Each call runs on the caller's thread and waits for the storage; any thread may call.
-    // Never asks the user anything: where the storage would need to prompt, the call fails at once
-    // with StorageUnavailable.
+    // Only `unlock_for_sign_in` ever asks the user anything: where the storage would need to
+    // prompt, every other call fails at once with StorageUnavailable.
 
     // Creates the entry or replaces its secret. `secret` must be UTF-8 text (else BadSecret).
     virtual std::expected<void, CredentialError> write(std::string_view entry,
@@ -48,6 +49,13 @@ class CredentialVault {
     virtual std::expected<SecretString, CredentialError> read(std::string_view entry) = 0;
     // Removes the entry; EntryMissing when there was none.
     virtual std::expected<void, CredentialError> remove(std::string_view entry) = 0;
+    // For an explicit sign-in only, before anything is sent: when the storage is locked, asks
+    // the desktop to unlock it (the desktop shows its own prompt) and waits at most `limit` for
+    // the answer. Unlocked storage answers at once, without a prompt. StorageUnavailable when the
+    // storage cannot be reached or stays locked (the prompt dismissed or not shown, or no answer
+    // within `limit`).
+    virtual std::expected<void, CredentialError> unlock_for_sign_in(
+        std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace velmor::platform

@@ -1,4 +1,5 @@
-// The in-memory credential vault: a map, a call log and injected failures behind one mutex.
+// The in-memory credential vault: a map, a call log, injected failures and a lock behind one
+// mutex.
 #include "platform/credential_vault/memory_vault.hpp"
 
 #include "platform/credential_vault/secret_text.hpp"
@@ -27,16 +28,29 @@ void MemoryVault::heal() {
     failures_.clear();
 }
 
+void MemoryVault::lock() {
+    std::lock_guard lock(mutex_);
+    locked_ = true;
+}
+
 std::vector<MemoryVault::Call> MemoryVault::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
 }
 
+std::vector<std::chrono::milliseconds> MemoryVault::unlock_limits() const {
+    std::lock_guard lock(mutex_);
+    return unlock_limits_;
+}
+
 std::optional<CredentialError> MemoryVault::begin(Operation operation, std::string_view entry) {
     calls_.push_back({operation, std::string(entry)});
     const auto failure = failures_.find({operation, std::string(entry)});
-    if (failure == failures_.end()) return std::nullopt;
-    return failure->second;
+    if (failure != failures_.end()) return failure->second;
+    if (locked_ && operation != Operation::unlock_for_sign_in) {
+        return storage_unavailable("the default collection is locked");
+    }
+    return std::nullopt;
 }
 
 std::expected<void, CredentialError> MemoryVault::write(std::string_view entry,
@@ -63,6 +77,17 @@ std::expected<void, CredentialError> MemoryVault::remove(std::string_view entry)
     const auto found = secrets_.find(entry);
     if (found == secrets_.end()) return std::unexpected(entry_missing());
     secrets_.erase(found);
+    return {};
+}
+
+std::expected<void, CredentialError> MemoryVault::unlock_for_sign_in(
+    std::chrono::milliseconds limit) {
+    std::lock_guard lock(mutex_);
+    unlock_limits_.push_back(limit);
+    if (auto failure = begin(Operation::unlock_for_sign_in, "")) {
+        return std::unexpected(std::move(*failure));
+    }
+    locked_ = false;
     return {};
 }
 

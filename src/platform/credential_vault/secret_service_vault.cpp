@@ -1,12 +1,17 @@
-// Secret Service items through libsecret: the lock check, storing as UTF-8 text, and strict
-// reading of the raw bytes back.
+// Secret Service items through libsecret: the lock check, storing as UTF-8 text, strict reading
+// of the raw bytes back, and the unlock that only a sign-in asks for.
 #include "platform/credential_vault/secret_service_vault.hpp"
 
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/glib_ptr.hpp"
+#include "platform/credential_vault/secret_service_calls.hpp"
+#include "platform/credential_vault/secret_service_prompt.hpp"
 #include "platform/credential_vault/secret_text.hpp"
 
 namespace velmor::platform {
@@ -15,6 +20,14 @@ namespace {
 using common::ErrorPtr;
 using common::FreeWith;
 using common::ObjectPtr;
+using secret_service::call_service;
+using secret_service::connect;
+using secret_service::error_from;
+using secret_service::locked_default_collection;
+using secret_service::PromptOutcome;
+using secret_service::run_prompt;
+using secret_service::service_interface;
+using secret_service::service_path;
 using HashTablePtr = std::unique_ptr<GHashTable, FreeWith<g_hash_table_unref>>;
 using ValuePtr = std::unique_ptr<SecretValue, FreeWith<secret_value_unref>>;
 
@@ -45,62 +58,18 @@ HashTablePtr entry_attributes(const std::string& service, std::string_view entry
     return attributes;
 }
 
-// No service on the bus, no bus (GIO's own errors), or a collection that turned locked are all
-// "unavailable": the storage cannot be reached right now. Everything else, a D-Bus error GIO does
-// not know among it, is the service's own failure.
-CredentialError error_from(const GError* error) {
-    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-        g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ||
-        (error->domain == G_IO_ERROR && error->code != G_IO_ERROR_DBUS_ERROR)) {
-        return storage_unavailable(error->message);
-    }
-    return storage_failure(error->message);
-}
-
-std::expected<ObjectPtr<SecretService>, CredentialError> connect() {
-    GError* raw = nullptr;
-    ObjectPtr<SecretService> service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
-    ErrorPtr error(raw);
-    if (error) return std::unexpected(storage_unavailable(error->message));
-    return service;
-}
-
-// Calls one method of the Secret Service directly, never starting a service on the bus.
-std::expected<common::VariantPtr, CredentialError> call_service(
-    SecretService* service, const char* path, const char* interface, const char* method,
-    GVariant* arguments, const GVariantType* reply_type) {
-    GError* raw = nullptr;
-    common::VariantPtr reply(g_dbus_connection_call_sync(
-        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)),
-        g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path, interface, method, arguments,
-        reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &raw));
-    ErrorPtr error(raw);
-    if (error) return std::unexpected(error_from(error.get()));
-    return reply;
-}
-
-// Fails when the default collection is locked (a service without a default passes). Alias and
-// lock state are read from the service on every call rather than from a proxy's cached
-// properties, which may lag behind a lock made by someone else; neither read can open a prompt.
+// Fails when the default collection is locked (a service without a default passes).
 std::expected<void, CredentialError> refuse_locked_default(SecretService* service) {
-    auto alias = call_service(service, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                              "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
-    if (!alias) return std::unexpected(alias.error());
-    const gchar* path = nullptr;
-    g_variant_get(alias->get(), "(&o)", &path);
-    if (std::string_view(path) == "/") return {};
-    auto locked = call_service(service, path, "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
-                               G_VARIANT_TYPE("(v)"));
+    auto locked = locked_default_collection(service);
     if (!locked) return std::unexpected(locked.error());
-    common::VariantPtr value(g_variant_get_child_value(locked->get(), 0));
-    common::VariantPtr flag(g_variant_get_variant(value.get()));
-    if (!g_variant_is_of_type(flag.get(), G_VARIANT_TYPE_BOOLEAN) ||
-        g_variant_get_boolean(flag.get())) {
-        return std::unexpected(storage_unavailable("the default collection is locked"));
-    }
+    if (*locked) return std::unexpected(storage_unavailable("the default collection is locked"));
     return {};
+}
+
+// "120 s", or "300 ms" for a limit that is no whole number of seconds.
+std::string limit_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
 }
 
 // The service, once it is known that its default collection is not locked: every call starts
@@ -201,6 +170,51 @@ std::expected<void, CredentialError> SecretServiceVault::remove(std::string_view
     ErrorPtr error(raw);
     if (error) return std::unexpected(error_from(error.get()));
     if (!removed) return std::unexpected(entry_missing());
+    return {};
+}
+
+std::expected<void, CredentialError> SecretServiceVault::unlock_for_sign_in(
+    std::chrono::milliseconds limit) {
+    auto service = connect();
+    if (!service) return std::unexpected(service.error());
+    auto locked = locked_default_collection(service->get());
+    if (!locked) return std::unexpected(locked.error());
+    const std::optional<std::string> collection = std::move(*locked);
+    if (!collection) return {};
+
+    const gchar* objects[] = {collection->c_str()};
+    auto asked = call_service(service->get(), service_path, service_interface, "Unlock",
+                              g_variant_new("(@ao)", g_variant_new_objv(objects, 1)),
+                              G_VARIANT_TYPE("(aoo)"));
+    if (!asked) return std::unexpected(asked.error());
+    const gchar* prompt = nullptr;
+    g_variant_get_child(asked->get(), 1, "&o", &prompt);
+    // "/": the service unlocked without asking anyone.
+    if (std::string_view(prompt) != "/") {
+        auto outcome = run_prompt(service->get(), prompt, limit);
+        if (!outcome) return std::unexpected(outcome.error());
+        switch (*outcome) {
+            case PromptOutcome::completed:
+                break;
+            // A desktop without a prompter answers like a user who dismissed the prompt, so the
+            // two cannot be told apart here.
+            case PromptOutcome::dismissed:
+                return std::unexpected(
+                    storage_unavailable("the default collection is locked and its unlock prompt "
+                                        "was dismissed or could not be shown"));
+            case PromptOutcome::timed_out:
+                return std::unexpected(storage_unavailable(
+                    "the default collection is locked and its unlock prompt got no answer within " +
+                    limit_text(limit)));
+        }
+    }
+    // Read back rather than trusted: only the collection's own state says it takes the tokens now.
+    auto still = locked_default_collection(service->get());
+    if (!still) return std::unexpected(still.error());
+    if (*still) {
+        return std::unexpected(
+            storage_unavailable("the default collection is still locked after its unlock"));
+    }
     return {};
 }
 

@@ -88,8 +88,9 @@ std::expected<std::unique_ptr<KeyringRig>, std::string> KeyringRig::start(bool w
     rig->daemon_ = pid;
     // A password made for this run only: the keyring lives as long as the test.
     gchar* password = g_uuid_string_random();
-    const std::string line = password;
+    rig->password_ = password;
     g_free(password);
+    const std::string& line = rig->password_;
     const bool sent = write(input, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     close(input);
     if (!sent) return std::unexpected(std::string("the keyring's password could not be sent"));

@@ -28,12 +28,15 @@ class KeyringRig {
     const std::string& address() const { return bus_->address(); }
     // The keyring's home folder (its files lie under .local/share/keyrings).
     const std::string& home() const { return home_; }
+    // The password that unlocks the keyring (what a prompter types to unlock it again).
+    const std::string& password() const { return password_; }
 
   private:
     KeyringRig() = default;
 
     std::unique_ptr<PrivateBus> bus_;
     std::string home_;
+    std::string password_;
     pid_t daemon_ = 0;
 };
 

@@ -36,11 +36,6 @@ std::string take_error(GError* error) {
     return text;
 }
 
-gboolean quit_loop(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-}
-
 // Owns `bus_name` on `connection` at once or fails; no queueing behind another owner.
 std::expected<void, std::string> own_name(GDBusConnection* connection) {
     constexpr guint32 do_not_queue = 4;
@@ -61,33 +56,20 @@ std::expected<void, std::string> own_name(GDBusConnection* connection) {
 }  // namespace
 
 FakeNotificationServer::FakeNotificationServer(FakeServerOptions options)
-    : options_(std::move(options)),
-      context_(g_main_context_new()),
-      loop_(g_main_loop_new(context_, FALSE)) {}
+    : options_(std::move(options)) {}
 
 std::expected<std::unique_ptr<FakeNotificationServer>, std::string> FakeNotificationServer::start(
     const std::string& bus_address, FakeServerOptions options) {
     std::unique_ptr<FakeNotificationServer> server(new FakeNotificationServer(std::move(options)));
-    server->thread_ = std::thread(&FakeNotificationServer::serve, server.get(), bus_address);
-    std::unique_lock guard(server->mutex_);
-    server->changed_.wait(guard, [&] { return server->started_; });
-    if (!server->start_error_.empty()) return std::unexpected(server->start_error_);
+    server->peer_ = std::make_unique<PeerThread>(
+        [self = server.get(), bus_address](PeerThread& peer) { self->serve(peer, bus_address); });
+    if (auto failure = server->peer_->wait_for_start(); !failure.empty()) {
+        return std::unexpected("fake notification server: " + failure);
+    }
     return server;
 }
 
-FakeNotificationServer::~FakeNotificationServer() {
-    // An idle source, not g_main_loop_quit: a quit sent before the loop runs would be lost.
-    GSource* stop = g_idle_source_new();
-    g_source_set_callback(stop, quit_loop, loop_, nullptr);
-    g_source_attach(stop, context_);
-    g_source_unref(stop);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-}
-
-void FakeNotificationServer::serve(std::string bus_address) {
-    g_main_context_push_thread_default(context_);
+void FakeNotificationServer::serve(PeerThread& peer, const std::string& bus_address) {
     GError* error = nullptr;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, &error);
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
@@ -109,15 +91,9 @@ void FakeNotificationServer::serve(std::string bus_address) {
             failure = owned.error();
         }
     }
-    {
-        std::lock_guard guard(mutex_);
-        started_ = true;
-        start_error_ = failure.empty() ? std::string() : "fake notification server: " + failure;
-    }
-    changed_.notify_all();
+    peer.report_start(failure);
 
-    // A failed start still runs the loop, so that the destructor's stop finds it.
-    g_main_loop_run(loop_);
+    peer.run_loop();
 
     if (registration != 0) g_dbus_connection_unregister_object(connection, registration);
     if (connection != nullptr) {
@@ -125,7 +101,6 @@ void FakeNotificationServer::serve(std::string bus_address) {
         g_object_unref(connection);
     }
     g_dbus_node_info_unref(node);
-    g_main_context_pop_thread_default(context_);
 }
 
 void FakeNotificationServer::on_method_call(GDBusConnection* connection, const gchar*, const gchar*,

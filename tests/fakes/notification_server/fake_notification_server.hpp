@@ -13,8 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "peer_thread/peer_thread.hpp"
 
 namespace velmor::fakes {
 
@@ -45,7 +46,7 @@ class FakeNotificationServer {
     static std::expected<std::unique_ptr<FakeNotificationServer>, std::string> start(
         const std::string& bus_address, FakeServerOptions options);
     // Leaves the bus and stops the thread.
-    ~FakeNotificationServer();
+    ~FakeNotificationServer() = default;
     FakeNotificationServer(const FakeNotificationServer&) = delete;
     FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
 
@@ -58,7 +59,7 @@ class FakeNotificationServer {
   private:
     explicit FakeNotificationServer(FakeServerOptions options);
     // Server thread only.
-    void serve(std::string bus_address);
+    void serve(PeerThread& peer, const std::string& bus_address);
     static void on_method_call(GDBusConnection* connection, const gchar* sender,
                                const gchar* object_path, const gchar* interface_name,
                                const gchar* method_name, GVariant* parameters,
@@ -67,17 +68,14 @@ class FakeNotificationServer {
     void close_notification(GDBusConnection* connection, GVariant* parameters);
 
     FakeServerOptions options_;
-    GMainContext* context_;
-    GMainLoop* loop_;
-    std::thread thread_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    bool started_ = false;
-    std::string start_error_;
     std::uint32_t next_id_ = 1;
     std::vector<ReceivedNotification> received_;
     std::vector<std::uint32_t> closed_;
+    // Last, so that its thread has stopped before anything it uses goes.
+    std::unique_ptr<PeerThread> peer_;
 };
 
 }  // namespace velmor::fakes

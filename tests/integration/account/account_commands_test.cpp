@@ -166,6 +166,62 @@ TEST_F(AccountCommands, SigningInWhileSignedInReplacesBothTokensAndTheProfile) {
     EXPECT_EQ(call("get_user_data").text, profile);
 }
 
+TEST_F(AccountCommands, ALockedKeyringIsUnlockedBeforeAnythingIsSent) {
+    world.vault->lock();
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+    world.service.script(me_route, {.body = me_body("42", "ann@example.org")});
+    std::vector<MemoryVault::Call> calls_at_sign_in;
+    world.service.set_control_hook([&](const std::string&, const std::string& path,
+                                       const std::string&, fakes::ScriptedAnswer&) {
+        if (path == "/api/v1/users/sign-in") calls_at_sign_in = world.vault->calls();
+        return false;
+    });
+
+    const auto answer = login();
+
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(calls_at_sign_in,
+              (std::vector<MemoryVault::Call>{{MemoryVault::Operation::unlock_for_sign_in, ""}}));
+    EXPECT_EQ(world.vault->unlock_limits(),
+              std::vector<std::chrono::milliseconds>{user::default_unlock_limit});
+    EXPECT_EQ(stored("access_token"), "acc-1");
+    EXPECT_EQ(stored("refresh_token"), "ref-1");
+}
+
+TEST_F(AccountCommands, AKeyringThatStaysLockedFailsTheSignInBeforeAnythingIsSent) {
+    world.vault->put("access_token", "old-access");
+    world.vault->lock();
+    world.vault->fail(MemoryVault::Operation::unlock_for_sign_in, "",
+                      platform::storage_unavailable("the default collection is locked and its "
+                                                    "unlock prompt got no answer within 120 s"));
+    world.service.script(sign_in_route, {.body = tokens_body("acc-1", "ref-1")});
+
+    const auto answer = login();
+
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text,
+              "KEYRING_ERROR: Couldn't access platform secure storage: the default collection is "
+              "locked and its unlock prompt got no answer within 120 s");
+    EXPECT_TRUE(world.service.requests().empty());
+    EXPECT_EQ(world.vault->calls(),
+              (std::vector<MemoryVault::Call>{{MemoryVault::Operation::unlock_for_sign_in, ""}}));
+    EXPECT_EQ(stored("access_token"), "old-access");
+    EXPECT_EQ(call("get_user_data").text, "null");
+}
+
+TEST_F(AccountCommands, SignOutOnALockedKeyringNeverAsksForAnUnlock) {
+    world.vault->put("access_token", "old-access");
+    world.vault->lock();
+
+    const auto answer = call("logout");
+
+    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(world.vault->calls(),
+              (std::vector<MemoryVault::Call>{{MemoryVault::Operation::remove, "access_token"},
+                                              {MemoryVault::Operation::remove, "refresh_token"}}));
+    EXPECT_EQ(stored("access_token"), "old-access");
+}
+
 TEST_F(AccountCommands, SignInWithoutAServiceIsANetworkError) {
     world.service.stop();
     const auto answer = login();

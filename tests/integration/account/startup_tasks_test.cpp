@@ -198,6 +198,23 @@ TEST(SignInRestore, ARenewedTokenThatCannotBeStoredIsStillUsedAndReported) {
     EXPECT_EQ(profile_text(*user), "7 ann@example.org");
 }
 
+TEST(SignInRestore, ALockedKeyringIsNeverAskedToUnlock) {
+    AccountWorld world;
+    world.vault->put("access_token", "acc-old");
+    world.vault->put("refresh_token", "ref-old");
+    world.vault->lock();
+    EventBackend backend;
+    auto user = std::make_shared<user::UserState>();
+
+    lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+
+    EXPECT_EQ(world.vault->calls(), (std::vector<platform::MemoryVault::Call>{
+                                        {platform::MemoryVault::Operation::read, "access_token"}}));
+    EXPECT_TRUE(world.routes().empty());
+    EXPECT_EQ(profile_text(*user), "none");
+    EXPECT_EQ(backend.events.size(), 1u);
+}
+
 TEST(SignInRestore, APoisonedStateIsLeftAsItIsAndTheEventStillGoesOut) {
     AccountWorld world;
     EventBackend backend;

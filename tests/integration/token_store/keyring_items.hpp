@@ -28,6 +28,8 @@ class KeyringEnvironment : public ::testing::Environment {
         setenv("DBUS_SESSION_BUS_ADDRESS", rig_->address().c_str(), 1);
     }
     void TearDown() override { rig_.reset(); }
+    // The rig while the tests run (between SetUp and TearDown).
+    const fakes::KeyringRig& rig() const { return *rig_; }
 
   private:
     bool with_keyring_;
@@ -150,6 +152,20 @@ inline std::string default_collection_path() {
     std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
     g_object_unref(collection);
     return path;
+}
+
+// Locks the default collection, as a desktop session that logged in automatically finds it.
+inline void lock_default_collection() {
+    GError* error = nullptr;
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_NE(collection, nullptr) << (error ? error->message : "no default collection");
+    GList* objects = g_list_append(nullptr, collection);
+    const gint locked = secret_service_lock_sync(service(), objects, nullptr, nullptr, &error);
+    g_list_free(objects);
+    g_object_unref(collection);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_EQ(locked, 1);
 }
 
 }  // namespace velmor::testing

@@ -1,44 +1,31 @@
-// A locked default collection: every store call answers StorageUnavailable at once, and nothing
-// asks the Secret Service to unlock, create or prompt (a prompt would wait forever here).
+// A locked default collection: every store call answers StorageUnavailable at once, and neither
+// they nor the sign-in restore and sign-out ask the Secret Service to unlock, create or prompt (a
+// prompt would wait forever here).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
+#include "account_fixture.hpp"
 #include "call_monitor.hpp"
+#include "commands/account_commands.hpp"
 #include "keyring_items.hpp"
+#include "lib/startup_tasks.hpp"
+#include "tray_host/recording_backend.hpp"
 #include "unavailable.hpp"
 #include "user/token_store.hpp"
+#include "user/user_state.hpp"
 
 namespace {
 
 using namespace velmor::testing;
 using velmor::user::TokenStore;
 
-void lock_default_collection() {
-    GError* error = nullptr;
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    ASSERT_NE(collection, nullptr) << (error ? error->message : "no default collection");
-    GList* objects = g_list_append(nullptr, collection);
-    const gint locked = secret_service_lock_sync(service(), objects, nullptr, nullptr, &error);
-    g_list_free(objects);
-    g_object_unref(collection);
-    ASSERT_EQ(error, nullptr) << error->message;
-    ASSERT_EQ(locked, 1);
-}
-
-TEST(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
-    const TokenStore store = TokenStore::on_platform();
-    ASSERT_TRUE(store.save_tokens("access-1", "refresh-1"));
-    lock_default_collection();
-    CallMonitor monitor;
-
-    expect_every_call_unavailable(
-        "Couldn't access platform secure storage: the default collection is locked");
-
-    const auto calls = monitor.calls();
-    // The monitor saw the store's calls, so seeing no unlock below means something.
+// The monitor saw the store's calls (so seeing no unlock means something), and none of them could
+// unlock, create, prompt or delete.
+void expect_no_call_that_unlocks_or_prompts(const std::set<std::string>& calls) {
     EXPECT_THAT(calls, ::testing::Contains("org.freedesktop.Secret.Service.ReadAlias"));
     for (const char* forbidden :
          {"org.freedesktop.Secret.Service.Unlock",
@@ -47,14 +34,60 @@ TEST(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
           "org.freedesktop.Secret.Item.Delete"}) {
         EXPECT_THAT(calls, ::testing::Not(::testing::Contains(forbidden)));
     }
+}
 
-    // Both items are still there, locked, with their old secrets out of reach.
+// Both items are still there, locked, with their old secrets out of reach.
+void expect_both_items_locked() {
     const auto items = items_for();
     ASSERT_EQ(items.size(), 2u);
     for (const auto& item : items) {
         EXPECT_TRUE(item.locked);
         EXPECT_TRUE(item.secret.empty());
     }
+}
+
+// Two tokens stored, then the collection locked, once per program: as a desktop that logged in
+// automatically finds them. No case may change that.
+struct LockedKeyring : ::testing::Test {
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(TokenStore::on_platform().save_tokens("access-1", "refresh-1"));
+        lock_default_collection();
+    }
+};
+
+TEST_F(LockedKeyring, AnswersUnavailableAtOnceWithoutAnyPrompt) {
+    CallMonitor monitor;
+
+    expect_every_call_unavailable(
+        "Couldn't access platform secure storage: the default collection is locked");
+
+    expect_no_call_that_unlocks_or_prompts(monitor.calls());
+    expect_both_items_locked();
+}
+
+// Only an explicit sign-in asks for an unlock: the restore at start-up and the sign-out go on
+// without one, quietly.
+TEST_F(LockedKeyring, TheRestoreAndTheSignOutNeverAskForAnUnlock) {
+    TokenStore store = TokenStore::on_platform();
+    velmor::account_tests::AccountWorld world;
+    velmor::fakes::RecordingBackend backend;
+    auto user = std::make_shared<velmor::user::UserState>();
+    CallMonitor monitor;
+
+    within_bound("restore", [&] {
+        velmor::lib::restore_session(velmor::fakes::app_over(backend), world.client, user, store);
+        return true;
+    });
+    const auto signed_out =
+        within_bound("logout", [&] { return velmor::commands::logout(store, *user); });
+
+    EXPECT_TRUE(signed_out);
+    EXPECT_TRUE(world.service.requests().empty());
+    auto held = user->lock();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(**held, std::nullopt);
+    expect_no_call_that_unlocks_or_prompts(monitor.calls());
+    expect_both_items_locked();
 }
 
 }  // namespace

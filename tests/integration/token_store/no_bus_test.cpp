@@ -11,6 +11,7 @@ namespace {
 
 TEST(NoSessionBus, EveryCallAnswersUnavailable) {
     velmor::testing::expect_every_call_unavailable("Couldn't access platform secure storage: ");
+    velmor::testing::expect_unlock_unavailable();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 TEST(NoSecretService, EveryCallAnswersUnavailable) {
     velmor::testing::expect_every_call_unavailable("Couldn't access platform secure storage: ");
+    velmor::testing::expect_unlock_unavailable();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The check shared by the cases without usable storage: every store and vault call answers
+// The checks shared by the cases without usable storage: every store and vault call answers
 // StorageUnavailable, each within the hang bound, and nothing reports anything else.
 #pragma once
 
@@ -38,6 +38,19 @@ inline void expect_every_call_unavailable(const std::string& text_start) {
     const auto removed = within_bound("remove", [&] { return vault.remove("access_token"); });
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().kind, Kind::StorageUnavailable);
+}
+
+// The sign-in's unlock, where there is no keyring to unlock: StorageUnavailable within the hang
+// bound, as every store call answers, so the sign-in fails before anything is sent.
+inline void expect_unlock_unavailable() {
+    using Kind = platform::CredentialError::Kind;
+    const user::TokenStore store = user::TokenStore::on_platform();
+    const auto unlocked =
+        within_bound("unlock_for_sign_in", [&] { return store.unlock_for_sign_in(); });
+    ASSERT_FALSE(unlocked);
+    EXPECT_EQ(unlocked.error().kind, Kind::StorageUnavailable);
+    EXPECT_THAT(unlocked.error().text,
+                ::testing::StartsWith("Couldn't access platform secure storage: "));
 }
 
 }  // namespace velmor::testing

@@ -1,10 +1,11 @@
 // The token store over the in-memory vault: the order of writes, reads and deletes, what a
-// failure at each step leaves behind, and the length limit.
+// failure at each step leaves behind, the length limit and the sign-in's unlock limit.
 #include "user/token_store.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -168,6 +169,24 @@ TEST_F(TokenStoreTest, DeleteTriesBothEntriesWhateverTheFirstGives) {
     vault->heal();
     store.delete_tokens();  // nothing left: both missing, nothing reported
     EXPECT_EQ(vault->calls().size(), 4u);
+}
+
+// The vault waits as long as the store says, two minutes unless told otherwise, and its refusal
+// comes back as it was.
+TEST_F(TokenStoreTest, AsksTheVaultToUnlockWithinItsLimit) {
+    using namespace std::chrono_literals;
+    const TokenStore limited(vault, 250ms);
+    ASSERT_TRUE(store.unlock_for_sign_in());
+    ASSERT_TRUE(limited.unlock_for_sign_in());
+    EXPECT_THAT(vault->unlock_limits(), ::testing::ElementsAre(120000ms, 250ms));
+    EXPECT_THAT(vault->calls(), ::testing::ElementsAre(Call{Op::unlock_for_sign_in, ""},
+                                                       Call{Op::unlock_for_sign_in, ""}));
+
+    const CredentialError stays_locked{
+        Kind::StorageUnavailable,
+        "Couldn't access platform secure storage: the default collection is locked"};
+    vault->fail(Op::unlock_for_sign_in, "", stays_locked);
+    EXPECT_EQ(store.unlock_for_sign_in(), std::unexpected(stays_locked));
 }
 
 }  // namespace
