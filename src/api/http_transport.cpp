@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <array>
 #include <mutex>
 
 #include "common/secret_string.hpp"
@@ -36,13 +37,17 @@ bool append_header(HeaderList& list, const std::string& line) {
     return true;
 }
 
-// What one exchange collects while libcurl runs it.
+// What one exchange collects while libcurl runs it, and how it ended.
 struct Exchange {
+    explicit Exchange(std::size_t max_body) : max_body_bytes(max_body) {}
     CURL* easy = nullptr;
     std::size_t max_body_bytes = 0;
     bool head_complete = false;
     bool body_too_large = false;
     std::string body;
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    CURLcode result = CURLE_OK;
+    long status = 0;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -75,6 +80,126 @@ CURLcode on_ssl_context(CURL*, void* context, void*) {
     return CURLE_OK;
 }
 
+// The request's header lines.
+std::expected<void, std::string> add_headers(const HttpRequest& request, HeaderList& headers) {
+    const std::string out_of_memory = "out of memory building the request";
+    if (request.bearer_token) {
+        std::string line;
+        line.reserve(22 + request.bearer_token->size());
+        line.append("Authorization: Bearer ").append(*request.bearer_token);
+        const bool added = append_header(headers, line);
+        wipe_secret(line);
+        if (!added) return std::unexpected(out_of_memory);
+    }
+    if (request.json_body && !append_header(headers, "Content-Type: application/json"))
+        return std::unexpected(out_of_memory);
+    // No "Expect: 100-continue" pause before a larger body: the service answers whole requests.
+    if (request.method == HttpMethod::Post && !append_header(headers, "Expect:"))
+        return std::unexpected(out_of_memory);
+    return {};
+}
+
+// Sets options in turn; once one fails the rest are skipped and its code is kept.
+class Options {
+  public:
+    explicit Options(CURL* easy) : easy_(easy) {}
+    template <typename Value>
+    void set(CURLoption name, Value value) {
+        if (result_ == CURLE_OK) result_ = curl_easy_setopt(easy_, name, value);
+    }
+    CURLcode result() const { return result_; }
+
+  private:
+    CURL* easy_;
+    CURLcode result_ = CURLE_OK;
+};
+
+// Where the request goes and what the connection trusts.
+void set_connection(Options& options, const TransportSettings& settings,
+                    const HttpRequest& request) {
+    // libcurl keeps a copy of the blob itself; the roots it points to live with the transport.
+    const curl_blob roots{const_cast<char*>(settings.trusted_roots_pem.data()),
+                          settings.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
+    options.set(CURLOPT_URL, request.url.c_str());
+    options.set(CURLOPT_PROTOCOLS_STR, "https");
+    options.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Only the given roots: no CA file or folder of the machine is read.
+    options.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    options.set(CURLOPT_CAINFO_BLOB, &roots);
+    options.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    options.set(CURLOPT_SSL_VERIFYHOST, 2L);
+    options.set(CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    // Loopback never goes through a proxy from the environment.
+    options.set(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    options.set(CURLOPT_NOSIGNAL, 1L);
+    options.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+    options.set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings.request_timeout.count()));
+}
+
+// What the request sends, and where the answer and the error text go.
+void set_exchange(Options& options, const HttpRequest& request, const HeaderList& headers,
+                  Exchange& exchange) {
+    options.set(CURLOPT_ERRORBUFFER, exchange.error_text.data());
+    options.set(CURLOPT_HEADERFUNCTION, on_header);
+    options.set(CURLOPT_HEADERDATA, &exchange);
+    options.set(CURLOPT_WRITEFUNCTION, on_body);
+    options.set(CURLOPT_WRITEDATA, &exchange);
+    if (headers) options.set(CURLOPT_HTTPHEADER, headers.get());
+    if (request.method == HttpMethod::Post) {
+        const std::string_view body = request.json_body.value_or(std::string_view());
+        options.set(CURLOPT_POST, 1L);
+        options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        options.set(CURLOPT_POSTFIELDS, body.data());
+    } else {
+        options.set(CURLOPT_HTTPGET, 1L);
+    }
+}
+
+// Readies a borrowed handle for the request: a reset first, so nothing carries over.
+std::expected<void, std::string> configure_handle(CURL* easy, const TransportSettings& settings,
+                                                  const HttpRequest& request,
+                                                  const HeaderList& headers, Exchange& exchange) {
+    curl_easy_reset(easy);
+    exchange.easy = easy;
+    Options options(easy);
+    set_connection(options, settings, request);
+    set_exchange(options, request, headers, exchange);
+    if (options.result() != CURLE_OK)
+        return std::unexpected(std::string(curl_easy_strerror(options.result())));
+    return {};
+}
+
+void run_exchange(Exchange& exchange) {
+    exchange.result = curl_easy_perform(exchange.easy);
+    curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &exchange.status);
+    // The handle goes back to the pool after this; nothing may reach it through the exchange.
+    exchange.easy = nullptr;
+}
+
+// The answer once its head has arrived. A body that a failure cut short is wiped, not kept.
+std::expected<HttpAnswer, std::string> read_answer(Exchange& exchange) {
+    const std::string failure = exchange.error_text[0] != '\0'
+                                    ? std::string(exchange.error_text.data())
+                                    : std::string(curl_easy_strerror(exchange.result));
+    if (exchange.result != CURLE_OK) wipe_secret(exchange.body);
+    if (!exchange.head_complete) {
+        return std::unexpected(exchange.result == CURLE_OK ? std::string("no answer head")
+                                                           : failure);
+    }
+    HttpAnswer answer{.status = static_cast<std::uint16_t>(exchange.status), .body = {}};
+    if (exchange.result == CURLE_OK) {
+        answer.body = std::move(exchange.body);
+    } else if (exchange.body_too_large) {
+        answer.body = std::unexpected("response body larger than " +
+                                      std::to_string(exchange.max_body_bytes) + " bytes");
+    } else {
+        answer.body = std::unexpected(failure);
+    }
+    return answer;
+}
+
 }  // namespace
 
 struct HttpTransport::Handle {
@@ -82,6 +207,31 @@ struct HttpTransport::Handle {
         void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
     };
     std::unique_ptr<CURL, Deleter> easy;
+};
+
+// A handle borrowed from the pool for one request. It goes back on every way out, and nothing of
+// the request (its header lines, its body, its error buffer) stays on it in the pool.
+class HttpTransport::Lease {
+  public:
+    explicit Lease(HttpTransport& pool) : pool_(pool), handle_(pool.take_handle()) {}
+    ~Lease() {
+        if (!handle_) return;
+        CURL* easy = handle_->easy.get();
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+        pool_.give_back(std::move(handle_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    // False when libcurl could not make a handle.
+    explicit operator bool() const { return handle_ != nullptr; }
+    CURL* easy() const { return handle_->easy.get(); }
+
+  private:
+    HttpTransport& pool_;
+    std::unique_ptr<Handle> handle_;
 };
 
 bool is_valid_header_value(std::string_view text) {
@@ -107,9 +257,8 @@ std::expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create
         return std::unexpected(std::string("no trusted root certificates"));
 
     std::shared_ptr<HttpTransport> transport(new HttpTransport(std::move(settings)));
-    auto first = transport->take_handle();
-    if (!first) return std::unexpected(std::string("libcurl could not make a handle"));
-    transport->give_back(std::move(first));
+    if (const Lease first(*transport); !first)
+        return std::unexpected(std::string("libcurl could not make a handle"));
     return transport;
 }
 
@@ -142,93 +291,21 @@ std::expected<HttpAnswer, std::string> HttpTransport::perform(const HttpRequest&
     if (request.bearer_token && !is_valid_header_value(*request.bearer_token)) {
         return std::unexpected(std::string("the access token cannot stand in a header value"));
     }
-    auto handle = take_handle();
-    if (!handle) return std::unexpected(std::string("libcurl could not make a handle"));
-    CURL* easy = handle->easy.get();
-    curl_easy_reset(easy);
-
+    Exchange exchange(settings_.max_body_bytes);
+    // Declared before the lease, so the handle lets go of the lines before they are wiped.
     HeaderList headers;
-    bool headers_ok = true;
-    if (request.bearer_token) {
-        std::string line;
-        line.reserve(22 + request.bearer_token->size());
-        line.append("Authorization: Bearer ").append(*request.bearer_token);
-        headers_ok = append_header(headers, line);
-        wipe_secret(line);
-    }
-    if (request.json_body)
-        headers_ok = headers_ok && append_header(headers, "Content-Type: application/json");
-    // No "Expect: 100-continue" pause before a larger body: the service answers whole requests.
-    if (request.method == HttpMethod::Post)
-        headers_ok = headers_ok && append_header(headers, "Expect:");
-    if (!headers_ok) return std::unexpected(std::string("out of memory building the request"));
-
-    const curl_blob roots{const_cast<char*>(settings_.trusted_roots_pem.data()),
-                          settings_.trusted_roots_pem.size(), CURL_BLOB_NOCOPY};
-    Exchange exchange{.easy = easy, .max_body_bytes = settings_.max_body_bytes, .body = {}};
-    char error_text[CURL_ERROR_SIZE] = {};
-
-    CURLcode set = CURLE_OK;
-    const auto option = [&](CURLoption name, auto value) {
-        if (set == CURLE_OK) set = curl_easy_setopt(easy, name, value);
-    };
-    option(CURLOPT_URL, request.url.c_str());
-    option(CURLOPT_PROTOCOLS_STR, "https");
-    option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // Only the given roots: no CA file or folder of the machine is read.
-    option(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    option(CURLOPT_CAINFO_BLOB, &roots);
-    option(CURLOPT_SSL_VERIFYPEER, 1L);
-    option(CURLOPT_SSL_VERIFYHOST, 2L);
-    option(CURLOPT_SSL_CTX_FUNCTION, on_ssl_context);
-    option(CURLOPT_FOLLOWLOCATION, 0L);
-    // Loopback never goes through a proxy from the environment.
-    option(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    option(CURLOPT_NOSIGNAL, 1L);
-    option(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
-    option(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.request_timeout.count()));
-    option(CURLOPT_ERRORBUFFER, error_text);
-    option(CURLOPT_HEADERFUNCTION, on_header);
-    option(CURLOPT_HEADERDATA, &exchange);
-    option(CURLOPT_WRITEFUNCTION, on_body);
-    option(CURLOPT_WRITEDATA, &exchange);
-    if (headers) option(CURLOPT_HTTPHEADER, headers.get());
-    if (request.method == HttpMethod::Post) {
-        const std::string_view body = request.json_body.value_or(std::string_view());
-        option(CURLOPT_POST, 1L);
-        option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        option(CURLOPT_POSTFIELDS, body.data());
-    } else {
-        option(CURLOPT_HTTPGET, 1L);
-    }
-    if (set != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(set)));
-
-    const CURLcode result = curl_easy_perform(easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    // Nothing of this request may stay on the handle once it is back in the pool.
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-    give_back(std::move(handle));
-
-    const std::string failure =
-        error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(result));
-    if (result != CURLE_OK) wipe_secret(exchange.body);
-    if (!exchange.head_complete) {
-        return std::unexpected(result == CURLE_OK ? std::string("no answer head") : failure);
-    }
-    HttpAnswer answer{.status = static_cast<std::uint16_t>(status), .body = {}};
-    if (result == CURLE_OK) {
-        answer.body = std::move(exchange.body);
-    } else if (exchange.body_too_large) {
-        answer.body = std::unexpected("response body larger than " +
-                                      std::to_string(settings_.max_body_bytes) + " bytes");
-    } else {
-        answer.body = std::unexpected(failure);
-    }
-    return answer;
+    {
+        const Lease lease(*this);
+        if (!lease) return std::unexpected(std::string("libcurl could not make a handle"));
+        if (auto added = add_headers(request, headers); !added)
+            return std::unexpected(added.error());
+        if (auto configured = configure_handle(lease.easy(), settings_, request, headers, exchange);
+            !configured) {
+            return std::unexpected(configured.error());
+        }
+        run_exchange(exchange);
+    }  // the handle is back in the pool before the answer is read
+    return read_answer(exchange);
 }
 
 }  // namespace velmor::api

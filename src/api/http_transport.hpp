@@ -53,6 +53,7 @@ class HttpTransport {
 
   private:
     struct Handle;
+    class Lease;
     explicit HttpTransport(TransportSettings settings);
     std::unique_ptr<Handle> take_handle();
     void give_back(std::unique_ptr<Handle> handle);

@@ -18,7 +18,6 @@
 #include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
-#include "shell/fatal_start.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -109,7 +108,7 @@ std::expected<std::shared_ptr<db::DbState>, std::string> open_store(
     return std::make_shared<db::DbState>(std::move(*connection));
 }
 
-std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
+std::expected<void, shell::SetupFailure> setup_app(const shell::AppHandle& app) {
     auto& states = app.states();
 
     // The tray item lives in the state registry, so it stays until the process ends.
@@ -127,7 +126,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto user = std::make_shared<user::UserState>();
     states.manage(user);
     auto client = api::create_api_client();
-    if (!client) shell::fatal_start(app, client.error());
+    // The client's text says what went wrong on its own.
+    if (!client) return std::unexpected(shell::SetupFailure::own_line(client.error()));
     states.manage(std::make_shared<api::ApiClient>(*client));
     states.manage(std::make_shared<user::TokenStore>(user::TokenStore::on_platform()));
     auto pending = std::make_shared<commands::PendingUpdate>();
@@ -140,8 +140,8 @@ std::expected<void, std::string> setup_app(const shell::AppHandle& app) {
     auto scheduler = scheduler::start_scheduler(*db, notifications->notifier(),
                                                 reminder_timing_from_environment());
     if (!scheduler) {
-        // A reminder thread that cannot start ends the start at once, with its own text.
-        shell::fatal_start(app, scheduler.error());
+        // A reminder thread that cannot start ends the start with its own text.
+        return std::unexpected(shell::SetupFailure::own_line(scheduler.error()));
     }
     states.manage(std::make_shared<scheduler::SchedulerHandle>(std::move(*scheduler)));
 

@@ -10,13 +10,16 @@
 
 #include "db/db_state.hpp"
 #include "shell/app.hpp"
+#include "shell/builder.hpp"
 
 namespace velmor::lib {
 
 inline constexpr const char* database_file_name = "velmor.db";
 
-// Interface thread only, once. The first failing step ends it with that step's text.
-std::expected<void, std::string> setup_app(const shell::AppHandle& app);
+// Interface thread only, once. The first failing step ends it with that step's text, which the
+// shell shows after its words for a failed setup; the service client's and the reminder
+// thread's texts are lines of their own.
+std::expected<void, shell::SetupFailure> setup_app(const shell::AppHandle& app);
 
 // Any thread. The application-data folder: `data_root` (the user's data folder) joined with
 // `identifier`. "unknown path" when there is no usable data folder.

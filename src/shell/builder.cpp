@@ -1,9 +1,14 @@
-// Starting and stopping the platform components in their fixed order.
+// Starting and stopping the platform components in their fixed order, and the line a failed
+// setup ends the start with.
 #include "shell/builder.hpp"
 
 #include <utility>
 
 namespace velmor::shell {
+
+std::string SetupFailure::line() const {
+    return is_own_line ? text : "Failed to setup app: error encountered during setup hook: " + text;
+}
 
 ComponentStart initialise_components(const AppHandle& app, AppCore& core) {
     ComponentStart start{ComponentOutcome::go_on, 0};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -19,8 +20,25 @@ namespace velmor::shell {
 // Interface thread, for every event of every window. A close request proceeds unless the
 // handler calls prevent_close().
 using WindowEventHandler = std::function<void(const AppHandle&, WindowEvent&)>;
-// Interface thread, once, when the event loop is ready and the configured windows exist.
-using SetupHook = std::function<std::expected<void, std::string>(const AppHandle&)>;
+// Why setup ended the start. The shell writes the step's text after the words it gives every
+// failed setup, unless the text is a line of its own.
+struct SetupFailure {
+    // Implicit, so that a step's plain error text passes as a failure after the shell's words.
+    SetupFailure(std::string step_text) : text(std::move(step_text)) {}
+    static SetupFailure own_line(std::string step_text) {
+        SetupFailure failure(std::move(step_text));
+        failure.is_own_line = true;
+        return failure;
+    }
+    // The line standard error shows before the start ends.
+    std::string line() const;
+
+    std::string text;
+    bool is_own_line = false;
+};
+// Interface thread, once, when the event loop is ready and the configured windows exist. A
+// failure ends the start: the shell writes its line and ends the process with exit code 101.
+using SetupHook = std::function<std::expected<void, SetupFailure>(const AppHandle&)>;
 // Interface thread, for every page call not addressed to a platform command. Returns whether it
 // took the call; a call it did not take is answered by the shell with the not-found text.
 using CommandHandler = std::function<bool(const AppHandle&, CommandCall)>;

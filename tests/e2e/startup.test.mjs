@@ -23,6 +23,15 @@ describe('start-up', () => {
     assert.match(stderr, /^Failed to setup app: error encountered during setup hook: Not a directory$/m);
   });
 
+  it('ends with 101 and the client\'s own line when the service host is malformed', async () => {
+    const env = {...world.env, VELMOR_SERVICE_HOST: 'not a host'};
+    const {code, signal, stderr} = await runProgram(env);
+    assert.equal(signal, null);
+    assert.equal(code, 101);
+    assert.match(stderr, /^HTTP client failed to build: service host is not host\[:port\]: not a host$/m);
+    assert.doesNotMatch(stderr, /Failed to setup app/);
+  });
+
   it('ends with 101 when there is no display', async () => {
     const env = {...world.env, DISPLAY: ':999999'};
     const {code, stderr} = await runProgram(env);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <vector>
 
 #include "platform/single_instance/handover_reader.hpp"
@@ -61,22 +62,6 @@ struct Peer {
     HandoverReader reader;
 };
 
-// The poll timeout up to the earliest of the end of a pause in accepting (when paused) and the
-// peers' deadlines; -1 (none) when there is neither. Kept apart from the serving loop, whose size
-// the optional-access analysis of clang-tidy cannot get through.
-int poll_timeout_ms(Clock::time_point now, bool paused, Clock::time_point paused_until,
-                    const std::vector<Peer*>& polled) {
-    std::optional<Clock::time_point> until;
-    if (paused) until = paused_until;
-    for (const Peer* peer : polled)
-        until = until ? std::min(*until, peer->deadline) : peer->deadline;
-    if (!until) return -1;
-    if (*until <= now) return 0;
-    // Rounded up, so a wake-up never comes a little before the deadline and spins.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now);
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
-}
-
 // The hand-over of a peer read to its end, or null while reading or when it failed.
 const Handover* finished_handover(const HandoverReader& reader) {
     if (reader.state() != HandoverReader::State::done) return nullptr;
@@ -85,6 +70,152 @@ const Handover* finished_handover(const HandoverReader& reader) {
 }
 
 }  // namespace
+
+// The serving thread's loop. Each turn builds the poll set, waits, reads what arrived, retires
+// the peers that are done and accepts new ones. Everything here works on its own descriptors and
+// buffers; only deliver touches the receiver's main context, by attaching a source to it.
+class HandoverListener::ServingLoop {
+  public:
+    explicit ServingLoop(HandoverListener& listener)
+        : listener_(listener), limits_(listener.limits_) {}
+
+    void run() {
+        while (true) {
+            const Turn turn = poll_set();
+            const int ready = poll(wanted_.data(), wanted_.size(), poll_timeout_ms(turn));
+            if (listener_.stopping_.load()) return;
+            if (ready < 0) {
+                // Out of memory for the poll itself: wait a moment rather than spin or stop
+                // serving.
+                if (errno != EINTR) std::this_thread::sleep_for(limits_.accept_pause);
+                continue;
+            }
+            if (wanted_[stop_slot].revents != 0) return;
+            const auto now = Clock::now();
+            read(turn.budget, now);
+            retire();
+            if (turn.accepting && (wanted_[socket_slot].revents & POLLIN) != 0) accept(now);
+        }
+    }
+
+  private:
+    // The poll set holds the stop event, the socket, then one slot per peer in the list's order.
+    static constexpr std::size_t stop_slot = 0;
+    static constexpr std::size_t socket_slot = 1;
+    static constexpr std::size_t first_peer_slot = 2;
+
+    // What one turn decided before it waited.
+    struct Turn {
+        Clock::time_point now;
+        bool paused = false;
+        bool accepting = false;
+        // Bytes that may still be read this turn, for all peers together.
+        std::size_t budget = 0;
+    };
+
+    Turn poll_set() {
+        Turn turn;
+        turn.now = Clock::now();
+        turn.paused = turn.now < accept_paused_until_;
+        turn.accepting = peers_.size() < limits_.max_connections && !turn.paused;
+        turn.budget = byte_budget();
+        wanted_.clear();
+        wanted_.push_back({listener_.stop_.get(), POLLIN, 0});
+        // A negative descriptor is skipped by poll: one not to be read must not wake it either,
+        // as a hung-up peer would at once and for ever.
+        wanted_.push_back({turn.accepting ? listener_.socket_.get() : -1, POLLIN, 0});
+        for (const Peer& peer : peers_) {
+            // With the budget spent a peer is not read, but its deadline still runs, so the
+            // budget comes back within one deadline at most.
+            wanted_.push_back({turn.budget > 0 ? peer.fd.get() : -1, POLLIN, 0});
+        }
+        return turn;
+    }
+
+    std::size_t byte_budget() const {
+        std::size_t pending = 0;
+        for (const Peer& peer : peers_) pending += peer.reader.buffered();
+        return pending < limits_.max_pending_bytes ? limits_.max_pending_bytes - pending : 0;
+    }
+
+    // Up to the earliest of the end of a pause in accepting (when paused) and the peers'
+    // deadlines; -1 (none) when there is neither.
+    int poll_timeout_ms(const Turn& turn) const {
+        std::optional<Clock::time_point> until;
+        if (turn.paused) until = accept_paused_until_;
+        for (const Peer& peer : peers_)
+            until = until ? std::min(*until, peer.deadline) : peer.deadline;
+        if (!until) return -1;
+        if (*until <= turn.now) return 0;
+        // Rounded up, so a wake-up never comes a little before the deadline and spins.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - turn.now);
+        return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+    }
+
+    // Reads the peers that poll found ready while the budget lasts, and ends every peer whose
+    // deadline has passed.
+    void read(std::size_t budget, Clock::time_point now) {
+        std::size_t left = budget;
+        std::size_t slot = first_peer_slot;
+        for (Peer& peer : peers_) {
+            if (wanted_[slot++].revents != 0 && left > 0) left -= read_from(peer, left);
+            if (peer.reader.state() == HandoverReader::State::reading && now >= peer.deadline) {
+                peer.reader.end();
+            }
+        }
+    }
+
+    // One receive of at most `left` bytes; the bytes it fed to the peer's reader.
+    std::size_t read_from(Peer& peer, std::size_t left) {
+        const std::size_t size = std::min({peer.reader.wanted(), left, chunk_.size()});
+        const ssize_t got = recv(peer.fd.get(), chunk_.data(), size, MSG_DONTWAIT);
+        if (got > 0) {
+            peer.reader.feed(std::span(chunk_.data(), static_cast<std::size_t>(got)));
+            return static_cast<std::size_t>(got);
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EINTR)) peer.reader.end();
+        return 0;
+    }
+
+    // Closes every connection that is no longer being read, delivering its hand-over when it
+    // finished.
+    void retire() {
+        for (auto it = peers_.begin(); it != peers_.end();) {
+            if (it->reader.state() == HandoverReader::State::reading) {
+                ++it;
+                continue;
+            }
+            if (const Handover* handover = finished_handover(it->reader)) {
+                listener_.deliver(*handover);
+            }
+            it = peers_.erase(it);  // closes the connection
+        }
+    }
+
+    void accept(Clock::time_point now) {
+        while (peers_.size() < limits_.max_connections) {
+            UniqueFd fd(
+                accept4(listener_.socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            if (!fd) {
+                // Out of descriptors the pending connection stays in the backlog and the socket
+                // stays readable: waiting instead of retrying keeps a core free.
+                if (out_of_resources(errno)) accept_paused_until_ = now + limits_.accept_pause;
+                return;
+            }
+            // Dropping the connection closes it: nothing is read from another user.
+            if (!peer_is_this_user(fd.get())) continue;
+            peers_.push_back(Peer{std::move(fd), now + limits_.deadline, {}});
+        }
+    }
+
+    HandoverListener& listener_;
+    const ListenerLimits limits_;
+    std::list<Peer> peers_;
+    // Accepting resumes at this time; one in the past means it is not paused.
+    Clock::time_point accept_paused_until_{};
+    std::array<std::uint8_t, read_chunk> chunk_{};
+    std::vector<pollfd> wanted_;
+};
 
 HandoverListener::HandoverListener(std::string socket_path, Receive on_receive,
                                    ListenerLimits limits)
@@ -123,7 +254,7 @@ std::expected<std::unique_ptr<HandoverListener>, std::string> HandoverListener::
     listener->stop_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!listener->stop_) return std::unexpected(failure("cannot make an event", errno));
     try {
-        listener->thread_ = std::thread([raw = listener.get()] { raw->serve(); });
+        listener->thread_ = std::thread([raw = listener.get()] { ServingLoop(*raw).run(); });
     } catch (const std::system_error& error) {
         return std::unexpected("single instance: cannot start the listener: " +
                                std::string(error.what()));
@@ -167,95 +298,6 @@ void HandoverListener::deliver(Handover handover) {
         posted, [](gpointer data) { delete static_cast<Posted*>(data); });
     g_source_attach(source, delivery_->context);
     g_source_unref(source);
-}
-
-// The serving thread. Everything here works on its own descriptors and buffers; only deliver
-// touches the receiver's main context, by attaching a source to it.
-void HandoverListener::serve() {
-    std::list<Peer> peers;
-    // Accepting resumes at this time; one in the past means it is not paused.
-    Clock::time_point accept_paused_until{};
-    std::array<std::uint8_t, read_chunk> chunk{};
-    std::vector<pollfd> wanted;
-    std::vector<Peer*> polled;
-
-    while (true) {
-        auto now = Clock::now();
-        const bool paused = now < accept_paused_until;
-
-        std::size_t pending = 0;
-        for (const Peer& peer : peers) pending += peer.reader.buffered();
-        const std::size_t budget =
-            pending < limits_.max_pending_bytes ? limits_.max_pending_bytes - pending : 0;
-
-        wanted.clear();
-        polled.clear();
-        wanted.push_back({stop_.get(), POLLIN, 0});
-        const bool accepting = peers.size() < limits_.max_connections && !paused;
-        // A negative descriptor is skipped by poll: one not to be read must not wake it either,
-        // as a hung-up peer would at once and for ever.
-        wanted.push_back({accepting ? socket_.get() : -1, POLLIN, 0});
-        for (Peer& peer : peers) {
-            // With the budget spent a peer is not read, but its deadline still runs, so the
-            // budget comes back within one deadline at most.
-            wanted.push_back({budget > 0 ? peer.fd.get() : -1, POLLIN, 0});
-            polled.push_back(&peer);
-        }
-
-        const int ready = poll(wanted.data(), wanted.size(),
-                               poll_timeout_ms(now, paused, accept_paused_until, polled));
-        if (stopping_.load()) return;
-        if (ready < 0) {
-            // Out of memory for the poll itself: wait a moment rather than spin or stop serving.
-            if (errno != EINTR) std::this_thread::sleep_for(limits_.accept_pause);
-            continue;
-        }
-        if (wanted[0].revents != 0) return;
-        now = Clock::now();
-
-        std::size_t left = budget;
-        for (std::size_t at = 0; at < polled.size(); ++at) {
-            Peer& peer = *polled[at];
-            const short events = wanted[at + 2].revents;
-            if (events != 0 && left > 0) {
-                const std::size_t size = std::min({peer.reader.wanted(), left, chunk.size()});
-                const ssize_t got = recv(peer.fd.get(), chunk.data(), size, MSG_DONTWAIT);
-                if (got > 0) {
-                    left -= static_cast<std::size_t>(got);
-                    peer.reader.feed(std::span(chunk.data(), static_cast<std::size_t>(got)));
-                } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                    peer.reader.end();
-                }
-            }
-            if (peer.reader.state() == HandoverReader::State::reading && now >= peer.deadline) {
-                peer.reader.end();
-            }
-        }
-        for (auto it = peers.begin(); it != peers.end();) {
-            const auto state = it->reader.state();
-            if (state == HandoverReader::State::reading) {
-                ++it;
-                continue;
-            }
-            if (const Handover* handover = finished_handover(it->reader)) deliver(*handover);
-            it = peers.erase(it);  // closes the connection
-        }
-
-        if (accepting && (wanted[1].revents & POLLIN) != 0) {
-            while (peers.size() < limits_.max_connections) {
-                UniqueFd fd(accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-                if (!fd) {
-                    // Out of descriptors the pending connection stays in the backlog and the
-                    // socket stays readable: waiting instead of retrying keeps a core free.
-                    if (out_of_resources(errno)) accept_paused_until = now + limits_.accept_pause;
-                    break;
-                }
-                // Dropping the connection closes it: nothing is read from another user.
-                if (!peer_is_this_user(fd.get())) continue;
-                peers.push_back(Peer{std::move(fd), now + limits_.deadline, {}});
-            }
-        }
-    }
 }
 
 }  // namespace velmor::single_instance

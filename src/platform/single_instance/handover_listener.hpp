@@ -50,8 +50,8 @@ class HandoverListener {
 
   private:
     struct Delivery;
+    class ServingLoop;
     HandoverListener(std::string socket_path, Receive on_receive, ListenerLimits limits);
-    void serve();
     void deliver(Handover handover);
 
     std::string socket_path_;

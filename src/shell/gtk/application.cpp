@@ -96,16 +96,13 @@ int Application::start(void* data) {
         }
     }
     if (!app->setup_hook_) return G_SOURCE_REMOVE;
-    std::expected<void, std::string> setup;
+    std::expected<void, SetupFailure> setup;
     try {
         setup = app->setup_hook_(AppHandle(app->core_));
     } catch (const std::exception& error) {
         setup = std::unexpected(std::string(error.what()));
     }
-    if (!setup) {
-        fatal_start(AppHandle(app->core_),
-                    "Failed to setup app: error encountered during setup hook: " + setup.error());
-    }
+    if (!setup) fatal_start(AppHandle(app->core_), setup.error().line());
     return G_SOURCE_REMOVE;
 }
 

@@ -363,19 +363,8 @@ WebKitUserContentManager* GtkBackend::make_content_manager(WebWindow& window) {
     return content;
 }
 
-std::expected<void, std::string> GtkBackend::create_window(const WindowDefinition& definition) {
-    assert(on_interface_thread());
-    if (find(definition.label) != nullptr) {
-        return std::unexpected("a window with the label `" + definition.label + "` already exists");
-    }
-    auto address = start_address(definition.url);
-    if (!address) return std::unexpected(address.error());
-
-    auto window = std::make_unique<WebWindow>();
-    window->shell = this;
-    window->label = definition.label;
-    auto* content = make_content_manager(*window);
-
+WebKitWebView* GtkBackend::make_web_view(WebWindow& window, const WindowDefinition& definition) {
+    auto* content = make_content_manager(window);
     auto settings = common::ObjectPtr<WebKitSettings>(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(settings.get(),
                                                 definition.devtools.value_or(false));
@@ -384,22 +373,25 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     // memory of the process tree and shortens the start to first paint (see bench/start_memory.sh).
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    window->view = WEBKIT_WEB_VIEW(g_object_new(
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(), "user-content-manager", content,
         "settings", settings.get(), "is-ephemeral", definition.incognito ? TRUE : FALSE,
         "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
-    g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
-    g_signal_connect(window->view, "close", G_CALLBACK(on_web_view_close), window.get());
-    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
+    g_signal_connect(view, "close", G_CALLBACK(on_web_view_close), &window);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &window);
+    return view;
+}
 
-    window->toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    auto* toplevel = GTK_WINDOW(window->toplevel);
+GtkWidget* GtkBackend::make_toplevel(WebWindow& window, const WindowDefinition& definition) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* toplevel = GTK_WINDOW(widget);
     const int width = static_cast<int>(std::lround(definition.width));
     const int height = static_cast<int>(std::lround(definition.height));
     gtk_window_set_title(toplevel, definition.title.c_str());
     gtk_window_set_default_size(toplevel, width, height);
     // A window that cannot be resized takes its size from its content, so the view asks for it.
-    if (!definition.resizable) gtk_widget_set_size_request(GTK_WIDGET(window->view), width, height);
+    if (!definition.resizable) gtk_widget_set_size_request(GTK_WIDGET(window.view), width, height);
     // Position and resizability must be set before the first show.
     gtk_window_set_resizable(toplevel, definition.resizable);
     if (definition.center) gtk_window_set_position(toplevel, GTK_WIN_POS_CENTER);
@@ -411,9 +403,25 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     if (icon_) gtk_window_set_icon(toplevel, icon_.get());
     if (definition.maximized) gtk_window_maximize(toplevel);
     if (definition.fullscreen) gtk_window_fullscreen(toplevel);
-    gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(window->view));
-    g_signal_connect(window->toplevel, "delete-event", G_CALLBACK(on_delete_event), window.get());
-    g_signal_connect(window->toplevel, "destroy", G_CALLBACK(on_destroy), window.get());
+    gtk_container_add(GTK_CONTAINER(toplevel), GTK_WIDGET(window.view));
+    g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &window);
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &window);
+    return widget;
+}
+
+std::expected<void, std::string> GtkBackend::create_window(const WindowDefinition& definition) {
+    assert(on_interface_thread());
+    if (find(definition.label) != nullptr) {
+        return std::unexpected("a window with the label `" + definition.label + "` already exists");
+    }
+    auto address = start_address(definition.url);
+    if (!address) return std::unexpected(address.error());
+
+    auto window = std::make_unique<WebWindow>();
+    window->shell = this;
+    window->label = definition.label;
+    window->view = make_web_view(*window, definition);
+    window->toplevel = make_toplevel(*window, definition);
     window->hidden_memory = std::make_unique<HiddenMemory>(window->toplevel, window->view);
 
     webkit_web_view_load_uri(window->view, address->c_str());
@@ -422,7 +430,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     windows_.push_back(std::move(window));
     if (definition.visible) {
         gtk_widget_show(created->toplevel);
-        if (definition.focus) gtk_window_present(toplevel);
+        if (definition.focus) gtk_window_present(GTK_WINDOW(created->toplevel));
     }
     return {};
 }

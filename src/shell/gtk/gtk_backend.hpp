@@ -71,6 +71,11 @@ class GtkBackend final : public Backend {
     void destroy_window(WebWindow& window);
     void forget(GtkWidget* toplevel);
     WebKitUserContentManager* make_content_manager(WebWindow& window);
+    // The window's web view with its own content manager and settings, not yet loading.
+    WebKitWebView* make_web_view(WebWindow& window, const WindowDefinition& definition);
+    // The toplevel around the window's web view, set up as far as it must be before its first
+    // show, and not shown.
+    GtkWidget* make_toplevel(WebWindow& window, const WindowDefinition& definition);
     void deliver_event(const std::string& event, const nlohmann::json& payload);
 
     static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer data);

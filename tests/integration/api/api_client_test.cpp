@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api/answer_reading.hpp"
+#include "api/http_transport.hpp"
 #include "fake_https_service.hpp"
 
 namespace velmor::api {
@@ -221,6 +222,30 @@ TEST_F(ApiClientOnTheWire, ConsecutiveRequestsReuseOneConnection) {
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].remote_port, requests[2].remote_port);
+}
+
+TEST(HttpTransportPool, ARequestLibcurlRefusesGivesItsHandleBack) {
+    FakeHttpsService service;
+    service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer});
+    auto transport =
+        HttpTransport::create(TransportSettings{.trusted_roots_pem = service.ca_pem()});
+    ASSERT_TRUE(transport) << transport.error();
+    const HttpRequest fetch{.method = HttpMethod::Get,
+                            .url = "https://" + service.host() + "/api/v1/app-configs",
+                            .bearer_token = std::nullopt,
+                            .json_body = std::nullopt};
+    ASSERT_TRUE((*transport)->perform(fetch));
+    // libcurl takes no text option longer than 8 000 000 bytes: this one is refused while the
+    // handle is being set up, before anything is sent.
+    HttpRequest refused = fetch;
+    refused.url += "?" + std::string(8'000'001, 'a');
+    const auto answer = (*transport)->perform(refused);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "A libcurl function was given a bad argument");
+    // The handle came back with its open connection: no second handshake.
+    ASSERT_TRUE((*transport)->perform(fetch));
+    EXPECT_EQ(service.handshakes(), 1);
+    EXPECT_EQ(service.requests().size(), 2u);
 }
 
 TEST_F(ApiClientOnTheWire, ConcurrentRequestsShareThePool) {

@@ -1,4 +1,5 @@
-// Components start in the order they were added and stop in the reverse order.
+// Components start in the order they were added and stop in the reverse order; a failed setup
+// ends the start with the line its step gives.
 #include "shell/builder.hpp"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,22 @@ TEST(Builder, HandsOverEveryRegistration) {
     EXPECT_TRUE(taken.window_event_handler && taken.setup_hook && taken.command_handler &&
                 taken.not_found_text);
     EXPECT_EQ(taken.not_found_text("x"), "x");
+}
+
+TEST(SetupFailure, AStepsTextFollowsTheSetupWordsUnlessItIsALineOfItsOwn) {
+    struct LineCase {
+        SetupFailure failure;
+        std::string line;
+    };
+    const LineCase cases[] = {
+        {SetupFailure("Not a directory"),
+         "Failed to setup app: error encountered during setup hook: Not a directory"},
+        {SetupFailure::own_line("HTTP client failed to build: no trusted root certificates"),
+         "HTTP client failed to build: no trusted root certificates"},
+        {SetupFailure::own_line("failed to spawn thread: Resource temporarily unavailable"),
+         "failed to spawn thread: Resource temporarily unavailable"},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(c.failure.line(), c.line);
 }
 
 }  // namespace
