@@ -31,7 +31,10 @@ run_step() {
 
 # The whole tree of a preset: the program, the tests, the fakes and the benchmarks it enables.
 build() {
-  cmake --preset "$1" "${werror[@]}" >/dev/null && cmake --build --preset "$1" || { echo "build ($1) failed"; return 1; }
+  if ! { cmake --preset "$1" "${werror[@]}" >/dev/null && cmake --build --preset "$1"; }; then
+    echo "build ($1) failed"
+    return 1
+  fi
 }
 
 native_tests() {
