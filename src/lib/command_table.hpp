@@ -9,7 +9,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -146,6 +145,73 @@ CommandAnswer answer_of(Result result) {
 template <typename State>
 concept StateParameter = std::is_lvalue_reference_v<State>;
 
+// One state of the row into its slot; counts it in `fetched` when the registry holds it.
+template <typename State>
+bool fetch_state(std::shared_ptr<State>& slot, const shell::StateRegistry& registry,
+                 std::size_t& fetched) {
+    slot = registry.get<State>();
+    if (!slot) return false;
+    ++fetched;
+    return true;
+}
+
+// Fetches the row's states into `states`, in row order; the first one the registry lacks refuses
+// the call.
+template <typename... States>
+std::expected<void, std::string> fetch_states(const CommandRow& row,
+                                              const shell::StateRegistry& registry,
+                                              std::tuple<std::shared_ptr<States>...>& states) {
+    std::size_t fetched = 0;
+    const bool all = std::apply(
+        [&](auto&... slot) { return (fetch_state(slot, registry, fetched) && ...); }, states);
+    if (all) return {};
+    return std::unexpected(
+        shell::StateRegistry::missing_state_text(row.states[fetched].key, row.name));
+}
+
+// One argument of the row into its slot, read in place (a secret is never copied on the way);
+// counts it in `read` when it has the right kind, else keeps the refusal.
+template <typename Value>
+bool read_argument_into(Value& slot, const CommandRow& row, const shell::CommandArgs& args,
+                        std::size_t& read, std::string& refusal) {
+    auto value = read_argument<Value>(row.name, args, row.arguments[read].key);
+    if (!value) {
+        refusal = std::move(value).error();
+        return false;
+    }
+    slot = std::move(*value);
+    ++read;
+    return true;
+}
+
+// Reads the row's arguments into `values`, in row order; the first that is missing or of the
+// wrong kind refuses the call.
+template <typename... Values>
+std::expected<void, std::string> read_arguments(const CommandRow& row,
+                                                const shell::CommandArgs& args,
+                                                std::tuple<Values...>& values) {
+    std::size_t read = 0;
+    std::string refusal;
+    const bool all = std::apply(
+        [&](auto&... slot) { return (read_argument_into(slot, row, args, read, refusal) && ...); },
+        values);
+    if (all) return {};
+    return std::unexpected(std::move(refusal));
+}
+
+// Runs the body with the fetched states and the read arguments and writes its answer.
+template <typename Body, typename... States, typename... Values>
+CommandAnswer call_body(const Body& body, const std::tuple<std::shared_ptr<States>...>& states,
+                        std::tuple<Values...>& values) {
+    return std::apply(
+        [&](const auto&... state) {
+            return std::apply(
+                [&](auto&... value) { return answer_of(std::invoke(body, *state..., value...)); },
+                values);
+        },
+        states);
+}
+
 template <typename Body, typename... States, typename... Args>
 CommandRow make_row(std::string name, RunsOn runs_on,
                     const std::array<std::string_view, sizeof...(States)>& states,
@@ -166,44 +232,15 @@ CommandRow make_row(std::string name, RunsOn runs_on,
 
     row.run = [body = std::move(body)](const CommandRow& self, const shell::StateRegistry& registry,
                                        const shell::CommandArgs& args) -> CommandAnswer {
-        std::optional<std::string> refusal;
-
         std::tuple<std::shared_ptr<std::remove_cvref_t<States>>...> fetched;
-        const auto fetch = [&]<std::size_t I>() {
-            using State = std::remove_cvref_t<std::tuple_element_t<I, std::tuple<States...>>>;
-            std::get<I>(fetched) = registry.get<State>();
-            if (std::get<I>(fetched)) return true;
-            refusal = shell::StateRegistry::missing_state_text(self.states[I].key, self.name);
-            return false;
-        };
-        const bool all_states = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return (fetch.template operator()<I>() && ...);
+        if (auto all = fetch_states(self, registry, fetched); !all) {
+            return std::unexpected(std::move(all).error());
         }
-        (std::index_sequence_for<States...>{});
-        if (!all_states) return std::unexpected(std::move(*refusal));
-
         std::tuple<std::remove_cvref_t<Args>...> values;
-        const auto read = [&]<std::size_t I>() {
-            using Value = std::remove_cvref_t<std::tuple_element_t<I, std::tuple<Args...>>>;
-            auto value = read_argument<Value>(self.name, args, self.arguments[I].key);
-            if (!value) {
-                refusal = std::move(value).error();
-                return false;
-            }
-            std::get<I>(values) = std::move(*value);
-            return true;
-        };
-        const bool all_arguments = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return (read.template operator()<I>() && ...);
+        if (auto all = read_arguments(self, args, values); !all) {
+            return std::unexpected(std::move(all).error());
         }
-        (std::index_sequence_for<Args...>{});
-        if (!all_arguments) return std::unexpected(std::move(*refusal));
-
-        return [&]<std::size_t... S, std::size_t... A>(std::index_sequence<S...>,
-                                                       std::index_sequence<A...>) {
-            return answer_of(std::invoke(body, *std::get<S>(fetched)..., std::get<A>(values)...));
-        }
-        (std::index_sequence_for<States...>{}, std::index_sequence_for<Args...>{});
+        return call_body(body, fetched, values);
     };
     return row;
 }
