@@ -1,11 +1,11 @@
 // Reading published version texts and deciding whether they are newer than the program's own.
-#include "lib/version_check.hpp"
+#include "startup/version_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace velmor::lib {
+namespace velmor::startup {
 namespace {
 
 TEST(ParseVersion, ReadsPublishedTextsLeniently) {
@@ -66,4 +66,4 @@ TEST(IsNewer, ComparesMajorThenMinorThenPatch) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::startup

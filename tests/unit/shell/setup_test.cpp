@@ -1,5 +1,5 @@
 // The application-data folder and the store that setup opens in it.
-#include "lib/setup.hpp"
+#include "startup/setup.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,11 +22,11 @@ class StoreFolder : public testing::Test {
 };
 
 TEST(AppDataDir, JoinsTheUsersDataFolderWithTheIdentifier) {
-    auto folder = lib::app_data_dir("/home/someone/.local/share", "com.velmor.app");
+    auto folder = startup::app_data_dir("/home/someone/.local/share", "com.velmor.app");
     ASSERT_TRUE(folder) << folder.error();
     EXPECT_EQ(*folder, fs::path("/home/someone/.local/share/com.velmor.app"));
     for (const char* root : {static_cast<const char*>(nullptr), "", "relative/share"}) {
-        auto unknown = lib::app_data_dir(root, "com.velmor.app");
+        auto unknown = startup::app_data_dir(root, "com.velmor.app");
         ASSERT_FALSE(unknown);
         EXPECT_EQ(unknown.error(), "unknown path");
     }
@@ -34,7 +34,7 @@ TEST(AppDataDir, JoinsTheUsersDataFolderWithTheIdentifier) {
 
 TEST_F(StoreFolder, CreatesTheFolderWithItsParentsAndTheDatabaseWithItsSchema) {
     const auto folder = root_ / "deep" / "share" / "com.velmor.app";
-    auto store = lib::open_store(folder);
+    auto store = startup::open_store(folder);
     ASSERT_TRUE(store) << store.error();
     EXPECT_TRUE(fs::is_regular_file(folder / "velmor.db"));
     auto lock = (*store)->lock();
@@ -48,12 +48,12 @@ TEST_F(StoreFolder, CreatesTheFolderWithItsParentsAndTheDatabaseWithItsSchema) {
 TEST_F(StoreFolder, ReopensAnExistingStoreWithoutChangingItsData) {
     const auto folder = root_ / "com.velmor.app";
     {
-        auto store = lib::open_store(folder);
+        auto store = startup::open_store(folder);
         ASSERT_TRUE(store) << store.error();
         auto lock = (*store)->lock();
         ASSERT_TRUE(db::db_add_word(**lock, "hola", "hello", "spanish"));
     }
-    auto again = lib::open_store(folder);
+    auto again = startup::open_store(folder);
     ASSERT_TRUE(again) << again.error();
     auto lock = (*again)->lock();
     auto topics = db::db_get_topics(**lock);
@@ -79,7 +79,7 @@ TEST_F(StoreFolder, TheFolderTheDatabaseAndItsJournalAreForTheUserOnly) {
     const Umask permissive(0);
     const auto folder = root_ / "com.velmor.app";
     {
-        auto store = lib::open_store(folder);
+        auto store = startup::open_store(folder);
         ASSERT_TRUE(store) << store.error();
         EXPECT_EQ(mode_of(folder), 0700u);
         EXPECT_EQ(mode_of(folder / "velmor.db"), 0600u);
@@ -98,7 +98,7 @@ TEST_F(StoreFolder, TheFolderTheDatabaseAndItsJournalAreForTheUserOnly) {
     fs::permissions(folder, fs::perms(0755));
     fs::permissions(folder / "velmor.db", fs::perms(0644));
     {
-        auto again = lib::open_store(folder);
+        auto again = startup::open_store(folder);
         ASSERT_TRUE(again) << again.error();
     }
     EXPECT_EQ(mode_of(folder), 0700u);
@@ -107,7 +107,7 @@ TEST_F(StoreFolder, TheFolderTheDatabaseAndItsJournalAreForTheUserOnly) {
 
 TEST_F(StoreFolder, GivesTheSystemsTextWhenTheFolderCannotBeMade) {
     std::ofstream(root_ / "a-file") << "not a folder";
-    auto store = lib::open_store(root_ / "a-file" / "share" / "com.velmor.app");
+    auto store = startup::open_store(root_ / "a-file" / "share" / "com.velmor.app");
     ASSERT_FALSE(store);
     EXPECT_EQ(store.error(), "Not a directory");
 }
@@ -115,7 +115,7 @@ TEST_F(StoreFolder, GivesTheSystemsTextWhenTheFolderCannotBeMade) {
 TEST_F(StoreFolder, GivesTheDatabaseLayersTextWithThePathWhenTheFileCannotBeOpened) {
     const auto folder = root_ / "com.velmor.app";
     fs::create_directories(folder / "velmor.db");  // a folder where the file should be
-    auto store = lib::open_store(folder);
+    auto store = startup::open_store(folder);
     ASSERT_FALSE(store);
     EXPECT_NE(store.error().find(": " + (folder / "velmor.db").string()), std::string::npos)
         << store.error();

@@ -1,16 +1,16 @@
 // The built-in context: identity, the main window, package details, icon, grants and files.
 #include <gtest/gtest.h>
 
-#include "lib/context.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/access_grants_table.hpp"
+#include "startup/context.hpp"
 
 namespace {
 
 using namespace velmor;
 
 TEST(ShellContext, HoldsTheBuiltInValues) {
-    auto context = lib::build_shell_context(shell::embedded_files());
+    auto context = startup::build_shell_context(shell::embedded_files());
     ASSERT_TRUE(context) << context.error();
     const auto& config = context->config;
     EXPECT_EQ(config.product_name, "velmor");
@@ -45,7 +45,7 @@ TEST(ShellContext, HoldsTheBuiltInValues) {
 }
 
 TEST(ShellContext, DefinesOnlyTheMainWindowWhichDiffersFromTheDefaultsInItsTitle) {
-    auto context = lib::build_shell_context(shell::embedded_files());
+    auto context = startup::build_shell_context(shell::embedded_files());
     ASSERT_TRUE(context) << context.error();
     ASSERT_EQ(context->config.windows.size(), 1u);
     const auto& main = context->config.windows[0];

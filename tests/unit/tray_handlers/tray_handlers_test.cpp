@@ -1,5 +1,5 @@
 // The tray, window and second-start handlers against a recording backend.
-#include "lib/tray_handlers.hpp"
+#include "startup/tray_handlers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "tray_host/recording_backend.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 namespace {
 
 using ::testing::ElementsAre;
@@ -138,4 +138,4 @@ TEST(TrayProof, ActivationAndOpenPassTheTraysProofOnQuitAndOtherEventsIgnoreIt) 
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -12,10 +12,10 @@
 #include "common/json_arguments.hpp"
 #include "common/secret_string.hpp"
 #include "db/records.hpp"
-#include "lib/get_words_params.hpp"
+#include "dispatch/get_words_params.hpp"
 #include "shell/command_call.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 // The kinds of argument a command can take, as the command table lists them.
 enum class ArgKind { text, integer, boolean, get_words_params };
@@ -105,4 +105,4 @@ std::expected<T, std::string> read_argument(std::string_view command,
     return value;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,6 +1,6 @@
 // Dispatch of one call: states first, then arguments, each in table order; the first failure
 // refuses the call and the body does not run.
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 #include <exception>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "common/json_arguments.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool dispatch_command(const shell::AppHandle& app, shell::CommandCall call) {
     return dispatch_command(program_command_table(), app, std::move(call));
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

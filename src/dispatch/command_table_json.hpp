@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 // [{"name":"add_word","arguments":[{"key":"word","kind":"text"},...]},...], rows and arguments in
 // table order, each kind by its arg_kind_name. Any thread.
 std::string command_table_json(const CommandTable& table);
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,13 +1,13 @@
 // The sign-in restore and the update check, each run once per start.
-#include "lib/startup_tasks.hpp"
+#include "startup/startup_tasks.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "commands/profile_from_me_user.hpp"
-#include "lib/version_check.hpp"
+#include "startup/version_check.hpp"
 #include "user/current_user.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 namespace {
 
@@ -38,4 +38,4 @@ void check_for_update(const shell::AppHandle& app, const api::ApiClient& client,
     app.backend().emit_to_all("update-available", app_configs_payload(*configs));
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -7,7 +7,7 @@
 
 #include "velmor/version.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 struct Version {
     std::uint64_t major = 0;
@@ -26,4 +26,4 @@ Version parse_version(std::string_view text);
 // Compares major, then minor, then patch; an equal version is not newer.
 bool is_newer(const Version& candidate, const Version& current);
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

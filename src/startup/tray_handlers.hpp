@@ -14,7 +14,7 @@
 #include "shell/app.hpp"
 #include "shell/window_event.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 // Whether a notification area shows the tray icon; a shared state that create_tray registers
 // and keeps up to date. Interface thread only.
@@ -56,4 +56,4 @@ void show_main_window(const shell::AppHandle& app, const shell::FocusProof& proo
 void on_second_instance(const shell::AppHandle& app, const std::string& cwd,
                         const std::vector<std::string>& args, std::string activation_token);
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -1,6 +1,6 @@
 // JSON text written directly into one string reserved at its exact size: a list of 100,000 words
 // is one allocation, with no intermediate JSON tree.
-#include "lib/answer_json.hpp"
+#include "dispatch/answer_json.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "common/json_string.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string app_configs_json(const api::AppConfigs& configs) {
     return out;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

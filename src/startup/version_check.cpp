@@ -1,13 +1,13 @@
 // Reading version texts leniently: a published text that is no version reads as 0.0.0, which
 // is never newer, so a bad configuration announces nothing.
-#include "lib/version_check.hpp"
+#include "startup/version_check.hpp"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <system_error>
 
-namespace velmor::lib {
+namespace velmor::startup {
 namespace {
 
 // Length of the Unicode White_Space character that `text` starts with, or 0.
@@ -68,4 +68,4 @@ bool is_newer(const Version& candidate, const Version& current) {
     return candidate > current;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

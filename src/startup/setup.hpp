@@ -12,7 +12,7 @@
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 inline constexpr const char* database_file_name = "velmor.db";
 
@@ -33,4 +33,4 @@ std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_
 std::expected<std::shared_ptr<db::DbState>, std::string> open_store(
     const std::filesystem::path& folder);
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

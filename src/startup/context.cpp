@@ -1,5 +1,5 @@
 // The built-in application context, made from constant data and the embedded files.
-#include "lib/context.hpp"
+#include "startup/context.hpp"
 
 #include <glib.h>
 
@@ -8,7 +8,7 @@
 #include "shell/access_grants.hpp"
 #include "shell/access_grants_table.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::expected<shell::ShellContext, std::string> build_shell_context(
     return context;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

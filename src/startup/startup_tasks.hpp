@@ -11,7 +11,7 @@
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 // Worker thread. Works out who is signed in from the stored tokens, replaces the content of
 // `user` with that profile (or none) and then sends "auth-state-changed" (payload null) once.
@@ -24,4 +24,4 @@ void restore_session(const shell::AppHandle& app, const api::ApiClient& client,
 void check_for_update(const shell::AppHandle& app, const api::ApiClient& client,
                       const std::shared_ptr<commands::PendingUpdate>& pending);
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -10,7 +10,7 @@
 
 #include "scheduler/scheduler.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 inline constexpr const char* test_minute_variable = "VELMOR_TEST_MINUTE_MS";
 
@@ -36,4 +36,4 @@ inline scheduler::SchedulerTiming reminder_timing_from_environment() {
     return reminder_timing(std::getenv(test_minute_variable));
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

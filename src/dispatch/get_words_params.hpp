@@ -7,7 +7,7 @@
 
 #include "db/records.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 // Accepts an object with `topicId`, `sortField`, `sortDirection` and an optional `search` (text
 // or null; other members are ignored), or an array of exactly these four values in that order.
@@ -15,4 +15,4 @@ namespace velmor::lib {
 std::expected<db::GetWordsParams, std::string> extract_get_words_params(
     const nlohmann::json& value);
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,5 +1,5 @@
 // Start-up in its fixed order: components, handlers, context thread, build, event loop.
-#include "lib/run.hpp"
+#include "startup/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/context.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/setup.hpp"
-#include "lib/tray_handlers.hpp"
+#include "dispatch/dispatch.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "platform/single_instance/single_instance_component.hpp"
 #include "shell/builder.hpp"
@@ -19,8 +16,11 @@
 #include "shell/gtk/application.hpp"
 #include "shell/sized_thread.hpp"
 #include "shell/url_opener.hpp"
+#include "startup/context.hpp"
+#include "startup/setup.hpp"
+#include "startup/tray_handlers.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 namespace {
 
@@ -61,9 +61,9 @@ void run(int argc, char** argv) {
     builder.on_setup(setup_app);
     builder.on_command(
         [](const shell::AppHandle& app, shell::CommandCall call) {
-            return dispatch_command(app, std::move(call));
+            return dispatch::dispatch_command(app, std::move(call));
         },
-        command_not_found_text);
+        dispatch::command_not_found_text);
 
     auto context = assemble_context();
     std::vector<std::string> arguments(argv, argv + argc);
@@ -73,4 +73,4 @@ void run(int argc, char** argv) {
     (*app)->run();
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -5,12 +5,12 @@
 #include <expected>
 #include <string>
 
-#include "lib/app_identity.hpp"
 #include "shell/assets.hpp"
 #include "shell/context.hpp"
+#include "startup/app_identity.hpp"
 #include "velmor/version.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 inline constexpr const char* product_name = "velmor";
 inline constexpr const char* product_version = program_version;
@@ -20,4 +20,4 @@ inline constexpr const char* product_version = program_version;
 std::expected<shell::ShellContext, std::string> build_shell_context(
     const shell::EmbeddedFiles& files);
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

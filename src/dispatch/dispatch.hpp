@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 #include "shell/app.hpp"
 #include "shell/command_call.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 // "Command <name> not found": the shell's answer to a call that dispatch did not take.
 std::string command_not_found_text(std::string_view name);
@@ -23,4 +23,4 @@ bool dispatch_command(const CommandTable& table, const shell::AppHandle& app,
 // Interface thread. Dispatch against the program's own table.
 bool dispatch_command(const shell::AppHandle& app, shell::CommandCall call);
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "lib/answer_json.hpp"
-#include "lib/command_args.hpp"
+#include "dispatch/answer_json.hpp"
+#include "dispatch/command_args.hpp"
 #include "shell/command_call.hpp"
 #include "shell/state_registry.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 // interface_thread: the body runs inside dispatch on the interface thread. worker_task: the whole
 // call (state fetches and argument reads included) is handed to a task on the worker pool.
@@ -248,4 +248,4 @@ std::vector<CommandRow> account_command_rows();
 // The program's table, built once on first use and never changed. Any thread.
 const CommandTable& program_command_table();
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

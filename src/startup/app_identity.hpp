@@ -2,8 +2,8 @@
 // so a desktop can tell the program's parts from those of any other program.
 #pragma once
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 inline constexpr const char* app_identifier = "com.velmor.app";
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

@@ -1,6 +1,6 @@
 // The word-list query's parameters. A missing required member (looked for in the order topicId,
 // sortField, sortDirection) is reported before any wrong type, whatever order the page used.
-#include "lib/get_words_params.hpp"
+#include "dispatch/get_words_params.hpp"
 
 #include <array>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "common/json_arguments.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 using common::invalid_type_text;
 using common::read_integer;
@@ -82,4 +82,4 @@ std::expected<db::GetWordsParams, std::string> extract_get_words_params(const js
     return std::unexpected(invalid_type_text(value, struct_name));
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,11 +1,11 @@
 // The program's commands: the store's eight rows, each built from the body it runs.
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 
 #include "commands/account_commands.hpp"
 #include "commands/store_commands.hpp"
 #include "db/word_list_json.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 namespace {
 
@@ -76,4 +76,4 @@ const CommandTable& program_command_table() {
     return table;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -12,7 +12,7 @@
 #include "db/records.hpp"
 #include "user/user_state.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 inline constexpr std::string_view null_json = "null";
 
@@ -72,4 +72,4 @@ std::string answer_json(const std::optional<T>& value) {
     return answer_json(*value);
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

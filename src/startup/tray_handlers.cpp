@@ -1,14 +1,14 @@
 // The tray icon, its menu and the window handlers: the menu and its actions are tables, the
 // handlers look their action up by id.
-#include "lib/tray_handlers.hpp"
+#include "startup/tray_handlers.hpp"
 
 #include <array>
 #include <string_view>
 #include <utility>
 
-#include "lib/app_identity.hpp"
+#include "startup/app_identity.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 namespace {
 
 constexpr const char* main_window = "main";
@@ -122,4 +122,4 @@ void on_second_instance(const shell::AppHandle& app, const std::string& /*cwd*/,
     show_main_window(app, shell::FocusProof{0, std::move(activation_token)});
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

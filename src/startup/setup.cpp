@@ -1,5 +1,5 @@
 // The setup hook's steps, in their fixed order; the first failure ends the start.
-#include "lib/setup.hpp"
+#include "startup/setup.hpp"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -13,15 +13,15 @@
 #include "commands/pending_update.hpp"
 #include "db/connection.hpp"
 #include "db/store.hpp"
-#include "lib/reminder_timing.hpp"
-#include "lib/startup_tasks.hpp"
-#include "lib/tray_handlers.hpp"
 #include "platform/notifier/notification_component.hpp"
 #include "scheduler/scheduler.hpp"
+#include "startup/reminder_timing.hpp"
+#include "startup/startup_tasks.hpp"
+#include "startup/tray_handlers.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
-namespace velmor::lib {
+namespace velmor::startup {
 
 std::expected<std::filesystem::path, std::string> app_data_dir(const char* data_root,
                                                                std::string_view identifier) {
@@ -153,4 +153,4 @@ std::expected<void, shell::SetupFailure> setup_app(const shell::AppHandle& app) 
     return {};
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::startup

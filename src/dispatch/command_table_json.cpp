@@ -1,11 +1,11 @@
 // Writing the command table's names, argument keys and kinds as JSON text.
-#include "lib/command_table_json.hpp"
+#include "dispatch/command_table_json.hpp"
 
 #include <cstddef>
 
-#include "lib/answer_json.hpp"
+#include "dispatch/answer_json.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 
 std::string command_table_json(const CommandTable& table) {
     std::string out = "[";
@@ -28,4 +28,4 @@ std::string command_table_json(const CommandTable& table) {
     return out;
 }
 
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch
