@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "api/api_client.hpp"
+#include "dispatch/dispatch.hpp"
 #include "fake_https_service.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/startup_tasks.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
+#include "startup/startup_tasks.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -76,7 +76,7 @@ std::shared_ptr<Answer> call(const shell::AppHandle& app, const std::string& nam
     auto answer = std::make_shared<Answer>();
     auto target = std::make_shared<shell::ReplyTarget>(
         [answer](bool ok, std::string text) { answer->settle(ok, std::move(text)); });
-    if (!lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}))
+    if (!dispatch::dispatch_command(app, {name, std::move(args), shell::Reply(target)}))
         answer->settle(false, "not dispatched");
     return answer;
 }
@@ -128,12 +128,12 @@ void after_a_start(const api::ClientSettings& defaults) {
     const auto app = world.app();
     auto restored = std::make_shared<Answer>();
     app.spawn([app, client = world.client, user = world.user, tokens = world.tokens, restored] {
-        lib::restore_session(app, client, user, tokens);
+        startup::restore_session(app, client, user, tokens);
         restored->settle(true, "");
     });
     auto checked = std::make_shared<Answer>();
     app.spawn([app, client = world.client, pending, checked] {
-        lib::check_for_update(app, client, pending);
+        startup::check_for_update(app, client, pending);
         checked->settle(true, "");
     });
     world.wait_for_requests(2);

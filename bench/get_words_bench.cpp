@@ -20,8 +20,8 @@
 #include "db/store.hpp"
 #include "db/word_list_json.hpp"
 #include "db/word_query.hpp"
-#include "lib/answer_json.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/answer_json.hpp"
+#include "dispatch/dispatch.hpp"
 
 namespace {
 
@@ -114,7 +114,8 @@ std::expected<std::size_t, std::string> dispatch_get_words(const shell::AppHandl
             outcome = std::unexpected(std::move(text));
         }
     });
-    lib::dispatch_command(app, {"get_words", get_words_args(), shell::Reply(std::move(target))});
+    dispatch::dispatch_command(app,
+                               {"get_words", get_words_args(), shell::Reply(std::move(target))});
     return outcome;
 }
 
@@ -215,7 +216,7 @@ void get_words_answer_json_only(benchmark::State& bench, const WordStore& store)
         return;
     }
     for (auto _ : bench) {
-        auto text = lib::words_json(*words);
+        auto text = dispatch::words_json(*words);
         benchmark::DoNotOptimize(text.data());
     }
 }

@@ -25,7 +25,7 @@ hidden_settle=8
 bare_build="$root/build/bare_webview"
 
 echo "== start-up time and idle memory against a bare web view ($runs runs each)"
-program="${VELMOR_BIN:-$root/build/default/src/lib/velmor}"
+program="${VELMOR_BIN:-$root/build/default/src/startup/velmor}"
 cmake --preset default >/dev/null
 if [[ -z "${VELMOR_BIN:-}" ]]; then
   cmake --build --preset default --target velmor >/dev/null

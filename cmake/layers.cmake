@@ -1,6 +1,7 @@
 # The module layering check: writes each target's source folders and links to a file at configure
 # time, and adds a step to every build that fails when a module of src/ includes a module it does
-# not link, links one it does not include, or when modules include each other in a cycle.
+# not link or its row of the direction table does not allow, links one it does not include, is
+# missing from that table, or when modules include each other in a cycle.
 
 # The folders under src/ that `target` is built from (those of its sources, or its own folder for
 # a target without sources of its own), and its source files under src/.

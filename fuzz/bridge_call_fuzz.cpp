@@ -21,7 +21,7 @@
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "db/store.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 #include "shell/app.hpp"
 #include "shell/call_router.hpp"
 #include "shell/command_call.hpp"
@@ -243,7 +243,7 @@ void run_message(const velmor::shell::AppHandle& app, const std::string& text) {
         }
         answer->settled_changed.notify_all();
     });
-    const bool handled = velmor::lib::dispatch_command(
+    const bool handled = velmor::dispatch::dispatch_command(
         app, velmor::shell::CommandCall{call->name, std::move(call->args),
                                         velmor::shell::Reply(target)});
     if (!handled) return;

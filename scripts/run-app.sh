@@ -4,7 +4,7 @@
 # Ctrl-C ends the program (and the virtual display) and the run, with exit status 0.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bin="$root/build/default/src/lib/velmor"
+bin="$root/build/default/src/startup/velmor"
 
 # On a terminal the run is a job of its own (job control), so Ctrl-C goes to the program and its
 # virtual session but not to make, which would end with the interrupt even after a clean stop.

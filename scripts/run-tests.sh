@@ -53,7 +53,7 @@ interface_tests() {
 
 # Runs against the program and the fakes (tray host, notification server) of the default tree.
 end_to_end_tests() {
-  (cd tests/e2e && VELMOR_BIN="$root/build/default/src/lib/velmor" \
+  (cd tests/e2e && VELMOR_BIN="$root/build/default/src/startup/velmor" \
     VELMOR_FAKE_TRAY_HOST="$root/build/default/tests/fakes/tray_host/velmor-fake-tray-host" \
     VELMOR_FAKE_NOTIFICATIONS="$root/build/default/tests/fakes/notification_server/velmor-fake-notifications" \
     node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \

@@ -1,6 +1,6 @@
-// The program's entry point: everything happens in velmor::lib::run.
-#include "lib/run.hpp"
+// The program's entry point: everything happens in velmor::startup::run.
+#include "startup/run.hpp"
 
 int main(int argc, char** argv) {
-    velmor::lib::run(argc, argv);
+    velmor::startup::run(argc, argv);
 }

@@ -14,7 +14,7 @@ import {WebDriver} from 'selenium-webdriver';
 import {Executor, HttpClient} from 'selenium-webdriver/http/index.js';
 
 export const VELMOR_BIN = process.env.VELMOR_BIN ?? path.resolve(
-  import.meta.dirname, '../../build/default/src/lib/velmor');
+  import.meta.dirname, '../../build/default/src/startup/velmor');
 
 // How long any wait of the tests and their peers lasts at most: generous, since the tests must
 // hold on a loaded two-core machine.

@@ -12,7 +12,7 @@ import {PATIENCE_MS, VELMOR_BIN, waitFor} from './harness.mjs';
 
 const run = promisify(execFile);
 
-// The test programs live in the same build folder as the program (build/<name>/src/lib/velmor).
+// The test programs live in the same build folder as the program (build/<name>/src/startup/velmor).
 const buildFolder = path.resolve(path.dirname(VELMOR_BIN), '../..');
 const FAKE_TRAY_HOST = process.env.VELMOR_FAKE_TRAY_HOST ??
   path.join(buildFolder, 'tests/fakes/tray_host/velmor-fake-tray-host');

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "lib/command_table.hpp"
-#include "lib/command_table_json.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/command_table_json.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     }
     const std::string output = argv[1];
     const std::string json =
-        velmor::lib::command_table_json(velmor::lib::program_command_table()) + "\n";
+        velmor::dispatch::command_table_json(velmor::dispatch::program_command_table()) + "\n";
     // Written beside the output and renamed over it, so a failed run leaves no half file.
     const std::string partial = output + ".partial";
     {

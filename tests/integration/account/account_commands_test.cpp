@@ -7,7 +7,7 @@
 
 #include "account_fixture.hpp"
 #include "commands/pending_update.hpp"
-#include "lib/startup_tasks.hpp"
+#include "startup/startup_tasks.hpp"
 #include "tray_host/recording_backend.hpp"
 #include "user/user_state.hpp"
 
@@ -292,11 +292,11 @@ struct StartTasks {
                const std::shared_ptr<user::UserState>& user,
                const std::shared_ptr<commands::PendingUpdate>& pending) {
         app.spawn([app, client = world.client, user, tokens = world.tokens, done = restored] {
-            lib::restore_session(app, client, user, tokens);
+            startup::restore_session(app, client, user, tokens);
             done->settle(true, "");
         });
         app.spawn([app, client = world.client, pending, done = checked] {
-            lib::check_for_update(app, client, pending);
+            startup::check_for_update(app, client, pending);
             done->settle(true, "");
         });
     }

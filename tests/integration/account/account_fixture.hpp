@@ -12,8 +12,8 @@
 #include <string>
 
 #include "api/api_client.hpp"
+#include "dispatch/dispatch.hpp"
 #include "fake_https_service.hpp"
-#include "lib/dispatch.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
 #include "user/token_store.hpp"
 
@@ -108,7 +108,7 @@ inline std::shared_ptr<PendingAnswer> start_call(const shell::AppHandle& app,
     auto pending = std::make_shared<PendingAnswer>();
     auto target = std::make_shared<shell::ReplyTarget>(
         [pending](bool ok, std::string text) { pending->settle(ok, std::move(text)); });
-    if (!lib::dispatch_command(app, {name, std::move(args), shell::Reply(target)}))
+    if (!dispatch::dispatch_command(app, {name, std::move(args), shell::Reply(target)}))
         pending->settle(false, "not dispatched");
     return pending;
 }

@@ -1,6 +1,6 @@
 // The sign-in restore and the update check against a fake service: which requests go out, what
 // stays in the credential vault, what the state holds and that the event follows the store.
-#include "lib/startup_tasks.hpp"
+#include "startup/startup_tasks.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -149,7 +149,7 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         auto user = std::make_shared<user::UserState>();
         backend.state_when_sent = [&] { return profile_text(*user); };
 
-        lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+        startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
 
         EXPECT_EQ(world.routes(), c.routes);
         const auto requests = world.service.requests();
@@ -187,7 +187,7 @@ TEST(SignInRestore, ARenewedTokenThatCannotBeStoredIsStillUsedAndReported) {
     auto user = std::make_shared<user::UserState>();
 
     StderrCapture capture;
-    lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
     const auto line = capture.text();
 
     EXPECT_EQ(line,
@@ -206,7 +206,7 @@ TEST(SignInRestore, ALockedKeyringIsNeverAskedToUnlock) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
 
-    lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
 
     EXPECT_EQ(world.vault->calls(), (std::vector<platform::MemoryVault::Call>{
                                         {platform::MemoryVault::Operation::read, "access_token"}}));
@@ -220,7 +220,7 @@ TEST(SignInRestore, APoisonedStateIsLeftAsItIsAndTheEventStillGoesOut) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
     user->poison();
-    lib::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
     EXPECT_EQ(backend.events.size(), 1u);
 }
 
@@ -250,7 +250,7 @@ TEST(UpdateCheck, KeepsAndAnnouncesOnlyANewerVersionThatAsksForANotice) {
             return held && **held ? (**held)->latest_version : std::string("none");
         };
 
-        lib::check_for_update(fakes::app_over(backend), world.client, pending);
+        startup::check_for_update(fakes::app_over(backend), world.client, pending);
 
         EXPECT_EQ(world.routes(), std::vector<std::string>{configs_route});
         auto held = pending->lock();
@@ -273,7 +273,7 @@ TEST(UpdateCheck, APoisonedStateStillLetsTheNoticeGoOut) {
     EventBackend backend;
     auto pending = std::make_shared<commands::PendingUpdate>();
     pending->poison();
-    lib::check_for_update(fakes::app_over(backend), world.client, pending);
+    startup::check_for_update(fakes::app_over(backend), world.client, pending);
     ASSERT_EQ(backend.events.size(), 1u);
     EXPECT_EQ(backend.events[0],
               (std::pair<std::string, std::string>{
@@ -285,7 +285,7 @@ TEST(UpdateCheck, WithoutAServiceNothingIsKeptOrSent) {
     world.service.stop();
     EventBackend backend;
     auto pending = std::make_shared<commands::PendingUpdate>();
-    lib::check_for_update(fakes::app_over(backend), world.client, pending);
+    startup::check_for_update(fakes::app_over(backend), world.client, pending);
     EXPECT_TRUE(backend.events.empty());
 }
 

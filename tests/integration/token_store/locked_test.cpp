@@ -12,7 +12,7 @@
 #include "call_monitor.hpp"
 #include "commands/account_commands.hpp"
 #include "keyring_items.hpp"
-#include "lib/startup_tasks.hpp"
+#include "startup/startup_tasks.hpp"
 #include "tray_host/recording_backend.hpp"
 #include "unavailable.hpp"
 #include "user/token_store.hpp"
@@ -75,7 +75,8 @@ TEST_F(LockedKeyring, TheRestoreAndTheSignOutNeverAskForAnUnlock) {
     CallMonitor monitor;
 
     within_bound("restore", [&] {
-        velmor::lib::restore_session(velmor::fakes::app_over(backend), world.client, user, store);
+        velmor::startup::restore_session(velmor::fakes::app_over(backend), world.client, user,
+                                         store);
         return true;
     });
     const auto signed_out =

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib/tray_handlers.hpp"
 #include "platform/tray/status_notifier_item.hpp"
+#include "startup/tray_handlers.hpp"
 #include "tray_host/main_loop_wait.hpp"
 #include "tray_host/recording_backend.hpp"
 #include "tray_host/session_bus.hpp"
@@ -323,7 +323,7 @@ TEST_F(TrayItemTest, ASecondItemInOneProcessIsRefusedAndTheFirstKeepsWorking) {
 TEST_F(TrayItemTest, ProgramTrayDrivesTheShellThroughItsHandlers) {
     start_watcher();
     fakes::RecordingBackend backend;
-    auto tray = lib::create_tray(fakes::app_over(backend), distinct_pixels());
+    auto tray = startup::create_tray(fakes::app_over(backend), distinct_pixels());
     ASSERT_TRUE(tray.has_value()) << tray.error();
     ASSERT_TRUE(host->wait_for_registrations(1));
     const auto& registered = host->registrations().at(0);
@@ -420,7 +420,7 @@ TEST_F(TrayItemTest, ClosingMainMinimisesWithoutAHostAndHidesWithOne) {
     start_watcher();
     fakes::RecordingBackend backend;
     const auto app = fakes::app_over(backend);
-    auto tray = lib::create_tray(app, {});
+    auto tray = startup::create_tray(app, {});
     ASSERT_TRUE(tray.has_value()) << tray.error();
     ASSERT_TRUE(host->wait_for_registrations(1));
     fakes::pump_until([] { return false; }, std::chrono::milliseconds(200));
@@ -428,7 +428,7 @@ TEST_F(TrayItemTest, ClosingMainMinimisesWithoutAHostAndHidesWithOne) {
     auto close_main = [&] {
         backend.calls.clear();
         shell::WindowEvent close{"main", shell::WindowEvent::Kind::close_requested};
-        lib::handle_window_event(app, close);
+        startup::handle_window_event(app, close);
         EXPECT_TRUE(close.close_prevented);
         return backend.calls;
     };

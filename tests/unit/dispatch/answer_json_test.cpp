@@ -1,5 +1,5 @@
 // Answers as JSON text: the string escaper and the records' exact text and key order.
-#include "lib/answer_json.hpp"
+#include "dispatch/answer_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 std::string as_json_string(std::string_view text) {
@@ -177,4 +177,4 @@ TEST(BoolAnswer, WritesJsonLiterals) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

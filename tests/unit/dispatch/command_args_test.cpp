@@ -1,5 +1,5 @@
 // The argument kinds: what each accepts and the one wording for what was found and expected.
-#include "lib/command_args.hpp"
+#include "dispatch/command_args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 using common::describe_json_value;
@@ -108,4 +108,4 @@ TEST(ArgumentKinds, DescribeTextsWithTheirQuotesEscaped) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,6 +1,6 @@
 // The command table's JSON listing, which the interface's tests read: names, argument keys and
 // kinds in table order, every text a valid JSON string.
-#include "lib/command_table_json.hpp"
+#include "dispatch/command_table_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "common/secret_string.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 struct Counter {
@@ -68,4 +68,4 @@ TEST(CommandTableJson, ListsEachRowsNameAndArgumentsInTableOrder) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,5 +1,5 @@
 // Dispatch against a real SQLite file: names, refusal texts, answers, and the worker-task path.
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,7 +20,7 @@
 #include "scheduler/scheduler.hpp"
 #include "temp_folder.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 using nlohmann::json;
@@ -549,4 +549,4 @@ TEST_F(DispatchTest, RejectsACallWhoseBodyThrowsInsteadOfLeavingItOpen) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

@@ -1,5 +1,5 @@
 // Reading `params` of the word list: the object and array forms and every refusal text.
-#include "lib/get_words_params.hpp"
+#include "dispatch/get_words_params.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 struct ParamsCase {
@@ -98,4 +98,4 @@ TEST(GetWordsParamsReading, AcceptsTheObjectAndArrayFormsAndRefusesTheRest) {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch

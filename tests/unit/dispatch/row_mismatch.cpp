@@ -3,9 +3,9 @@
 #include <expected>
 #include <string>
 
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 
-namespace velmor::lib {
+namespace velmor::dispatch {
 namespace {
 
 struct Greeting {
@@ -39,4 +39,4 @@ struct Greeting {
 }
 
 }  // namespace
-}  // namespace velmor::lib
+}  // namespace velmor::dispatch
