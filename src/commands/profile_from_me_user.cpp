@@ -8,8 +8,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "api/json_escape.hpp"
 #include "api/json_number.hpp"
+#include "common/json/string_writer.hpp"
 
 namespace velmor::commands {
 namespace {
@@ -96,7 +96,9 @@ void append_value(std::string& out, const api::JsonValue& value) {
         void operator()(const api::JsonNull&) const { out += "null"; }
         void operator()(bool flag) const { out += flag ? "true" : "false"; }
         void operator()(const api::JsonNumber& number) const { out += number_text(number.text); }
-        void operator()(const std::string& text) const { api::append_json_string(out, text); }
+        void operator()(const std::string& text) const {
+            json::append_string(out, text, json::as_given);
+        }
         void operator()(const api::JsonArray& items) const {
             out.push_back('[');
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -115,7 +117,7 @@ void append_value(std::string& out, const api::JsonValue& value) {
             for (const auto& [key, member] : sorted) {
                 if (!first) out.push_back(',');
                 first = false;
-                api::append_json_string(out, key);
+                json::append_string(out, key, json::as_given);
                 out.push_back(':');
                 append_value(out, *member);
             }

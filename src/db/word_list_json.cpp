@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/json_string.hpp"
+#include "common/json/string_writer.hpp"
 #include "db/statement.hpp"
 #include "db/word_query.hpp"
 
@@ -40,7 +40,7 @@ std::expected<void, std::string> append_text_column(std::string& out, const Stat
                                                     int column) {
     auto bytes = row.read_text_bytes(column);
     if (!bytes) return std::unexpected(bytes.error());
-    if (!common::append_valid_json_string(out, *bytes)) {
+    if (!json::append_string(out, *bytes, json::valid_only)) {
         return std::unexpected(Statement::conversion_error_text(column, *bytes));
     }
     return {};

@@ -4,15 +4,21 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 
-#include "common/json_string.hpp"
+#include "common/json/string_writer.hpp"
 
 namespace velmor::lib {
 
 namespace {
 
-using common::skip_plain_json;
+// Every string of an answer is written so that the page always gets valid JSON.
+void append_text(std::string& out, std::string_view text) {
+    json::append_string(out, text, json::mended);
+}
+
+std::size_t text_size(std::string_view text) {
+    return json::string_size(text, json::mended);
+}
 
 // The text of a 64-bit integer, in a small buffer of its own.
 struct IntegerText {
@@ -43,93 +49,40 @@ constexpr std::string_view word_keys[] = {
 std::size_t word_size(const db::Word& word) {
     std::size_t size = 0;
     for (auto key : word_keys) size += key.size();
-    return size + integer_size(word.id) + json_string_size(word.word) +
-           json_string_size(word.meaning) + json_string_size(word.topic) +
-           integer_size(word.times_shown) +
-           (word.last_shown ? json_string_size(*word.last_shown) : null_json.size()) +
-           json_string_size(word.created_at);
+    return size + integer_size(word.id) + text_size(word.word) + text_size(word.meaning) +
+           text_size(word.topic) + integer_size(word.times_shown) +
+           (word.last_shown ? text_size(*word.last_shown) : null_json.size()) +
+           text_size(word.created_at);
 }
 
 void append_word(std::string& out, const db::Word& word) {
     out.append(word_keys[0]);
     append_integer(out, word.id);
     out.append(word_keys[1]);
-    append_json_string(out, word.word);
+    append_text(out, word.word);
     out.append(word_keys[2]);
-    append_json_string(out, word.meaning);
+    append_text(out, word.meaning);
     out.append(word_keys[3]);
-    append_json_string(out, word.topic);
+    append_text(out, word.topic);
     out.append(word_keys[4]);
     append_integer(out, word.times_shown);
     out.append(word_keys[5]);
     if (word.last_shown) {
-        append_json_string(out, *word.last_shown);
+        append_text(out, *word.last_shown);
     } else {
         out.append(null_json);
     }
     out.append(word_keys[6]);
-    append_json_string(out, word.created_at);
+    append_text(out, word.created_at);
     out.append(word_keys[7]);
 }
 
 std::size_t topic_size(const db::Topic& topic) {
     return std::string_view("{\"id\":,\"topic\":,\"is_active\":}").size() + integer_size(topic.id) +
-           json_string_size(topic.topic) + (topic.is_active ? 4 : 5);
+           text_size(topic.topic) + (topic.is_active ? 4 : 5);
 }
 
 }  // namespace
-
-std::size_t json_string_size(std::string_view text) {
-    std::size_t size = 2;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t plain_end = skip_plain_json(text, i);
-        size += plain_end - i;
-        i = plain_end;
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            size += 2;
-            ++i;
-        } else if (auto length = c < 0x20 ? 0 : common::utf8_char_length(text, i); length != 0) {
-            size += length;
-            i += length;
-        } else {
-            // A control character, or a byte outside valid UTF-8: both are written as \uXXXX.
-            size += 6;
-            ++i;
-        }
-    }
-    return size;
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-    out.push_back('"');
-    // Bytes that need nothing are copied in runs, so plain text costs one append per run.
-    std::size_t run = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        i = skip_plain_json(text, i);
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            if (auto length = common::utf8_char_length(text, i); length != 0) {
-                i += length;
-                continue;
-            }
-        }
-        out.append(text.substr(run, i - run));
-        if (c >= 0x80) {
-            out.append("\\ufffd");
-        } else {
-            common::append_json_escape(out, c);
-        }
-        ++i;
-        run = i;
-    }
-    out.append(text.substr(run));
-    out.push_back('"');
-}
 
 std::string bool_json(bool value) {
     return value ? "true" : "false";
@@ -167,7 +120,7 @@ std::string topics_json(const std::vector<db::Topic>& topics) {
         out.append("{\"id\":");
         append_integer(out, topics[i].id);
         out.append(",\"topic\":");
-        append_json_string(out, topics[i].topic);
+        append_text(out, topics[i].topic);
         out.append(",\"is_active\":");
         append_bool(out, topics[i].is_active);
         out.push_back('}');
@@ -189,11 +142,11 @@ std::string settings_json(const db::Settings& settings) {
 
 std::string user_profile_json(const user::UserProfile& profile) {
     std::string out = "{\"id\":";
-    append_json_string(out, profile.id);
+    append_text(out, profile.id);
     out.append(",\"email\":");
-    append_json_string(out, profile.email);
+    append_text(out, profile.email);
     out.append(",\"role\":");
-    append_json_string(out, profile.role);
+    append_text(out, profile.role);
     out.append(",\"isEmailVerified\":");
     append_bool(out, profile.is_email_verified);
     out.push_back('}');
@@ -202,7 +155,7 @@ std::string user_profile_json(const user::UserProfile& profile) {
 
 std::string app_configs_json(const api::AppConfigs& configs) {
     std::string out = "{\"latestVersion\":";
-    append_json_string(out, configs.latest_version);
+    append_text(out, configs.latest_version);
     out.append(",\"showNotification\":");
     append_bool(out, configs.show_notification);
     out.push_back('}');

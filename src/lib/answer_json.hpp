@@ -1,5 +1,5 @@
 // Writing command answers as JSON text: the store's records with their keys in record order,
-// and a string escaper that always yields valid JSON.
+// their strings always valid JSON.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,6 @@
 namespace velmor::lib {
 
 inline constexpr std::string_view null_json = "null";
-
-// Appends `text` as a quoted JSON string: quotes and backslashes escaped, control characters as
-// \u00XX, valid UTF-8 unchanged, and each byte that is not part of valid UTF-8 as \ufffd.
-void append_json_string(std::string& out, std::string_view text);
-// The exact length append_json_string writes for `text`. Answers are reserved at their exact
-// size: a long list is one large block, and a block much larger than needed is costly to obtain.
-std::size_t json_string_size(std::string_view text);
 
 std::string bool_json(bool value);
 // {"id":..,"word":..,"meaning":..,"topic":..,"times_shown":..,"last_shown":..|null,"created_at":..}

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "lib/answer_json.hpp"
+#include "common/json/string_writer.hpp"
 
 namespace velmor::lib {
 
@@ -12,14 +12,14 @@ std::string command_table_json(const CommandTable& table) {
     for (const auto& row : table.rows()) {
         if (out.size() > 1) out += ',';
         out += "{\"name\":";
-        append_json_string(out, row.name);
+        json::append_string(out, row.name, json::mended);
         out += ",\"arguments\":[";
         for (std::size_t i = 0; i < row.arguments.size(); ++i) {
             if (i > 0) out += ',';
             out += "{\"key\":";
-            append_json_string(out, row.arguments[i].key);
+            json::append_string(out, row.arguments[i].key, json::mended);
             out += ",\"kind\":";
-            append_json_string(out, arg_kind_name(row.arguments[i].kind));
+            json::append_string(out, arg_kind_name(row.arguments[i].kind), json::mended);
             out += '}';
         }
         out += "]}";

@@ -7,4 +7,4 @@ add_library(velmor_dispatch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/get_words_params.cpp)
 target_include_directories(velmor_dispatch PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(velmor_dispatch PUBLIC
-  velmor_commands velmor_db velmor_shell velmor_common velmor_api velmor_user velmor_token_store)
+  velmor_commands velmor_db velmor_shell velmor_common velmor_json velmor_api velmor_user velmor_token_store)
