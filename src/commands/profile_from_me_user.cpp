@@ -8,13 +8,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "api/json_number.hpp"
+#include "common/json/number.hpp"
 #include "common/json/string_writer.hpp"
 
 namespace velmor::commands {
 namespace {
 
-void append_value(std::string& out, const api::JsonValue& value);
+void append_value(std::string& out, const json::JsonValue& value);
 
 bool parses_whole(std::string_view text, auto& number) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -87,19 +87,19 @@ std::string number_text(std::string_view text) {
         }
     }
     // The reader refuses numbers beyond the double range, so this always has a value.
-    return shortest_double_text(api::json_number_as_double(text).value_or(0.0));
+    return shortest_double_text(json::json_number_as_double(text).value_or(0.0));
 }
 
-void append_value(std::string& out, const api::JsonValue& value) {
+void append_value(std::string& out, const json::JsonValue& value) {
     struct Writer {
         std::string& out;
-        void operator()(const api::JsonNull&) const { out += "null"; }
+        void operator()(const json::JsonNull&) const { out += "null"; }
         void operator()(bool flag) const { out += flag ? "true" : "false"; }
-        void operator()(const api::JsonNumber& number) const { out += number_text(number.text); }
+        void operator()(const json::JsonNumber& number) const { out += number_text(number.text); }
         void operator()(const std::string& text) const {
             json::append_string(out, text, json::as_given);
         }
-        void operator()(const api::JsonArray& items) const {
+        void operator()(const json::JsonArray& items) const {
             out.push_back('[');
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i != 0) out.push_back(',');
@@ -107,10 +107,10 @@ void append_value(std::string& out, const api::JsonValue& value) {
             }
             out.push_back(']');
         }
-        void operator()(const api::JsonObject& members) const {
+        void operator()(const json::JsonObject& members) const {
             // std::string compares its characters as unsigned bytes; a later duplicate replaces
             // the earlier one.
-            std::map<std::string_view, const api::JsonValue*> sorted;
+            std::map<std::string_view, const json::JsonValue*> sorted;
             for (const auto& [key, member] : members) sorted[key] = &member;
             out.push_back('{');
             bool first = true;
@@ -129,7 +129,7 @@ void append_value(std::string& out, const api::JsonValue& value) {
 
 }  // namespace
 
-std::string id_text(const api::JsonValue& id) {
+std::string id_text(const json::JsonValue& id) {
     if (const auto* text = std::get_if<std::string>(&id.value)) return *text;
     std::string out;
     append_value(out, id);
