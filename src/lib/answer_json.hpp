@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/records.hpp"
+#include "common/json/text.hpp"
 #include "db/records.hpp"
 #include "user/user_state.hpp"
 
@@ -28,11 +29,6 @@ std::string settings_json(const db::Settings& settings);
 std::string user_profile_json(const user::UserProfile& profile);
 // {"latestVersion":..,"showNotification":true|false}
 std::string app_configs_json(const api::AppConfigs& configs);
-
-// An answer already written as JSON text; a body returns it when it writes its own answer.
-struct JsonText {
-    std::string text;
-};
 
 // The answer of each type a body can return on success, as the command table writes it. A body
 // of a type without one does not compile; a new answer type gets its overload here, above the
@@ -55,7 +51,7 @@ inline std::string answer_json(const user::UserProfile& profile) {
 inline std::string answer_json(const api::AppConfigs& configs) {
     return app_configs_json(configs);
 }
-inline std::string answer_json(JsonText written) {
+inline std::string answer_json(json::JsonText written) {
     return std::move(written.text);
 }
 // An absent value (no profile, no pending update) is null.
