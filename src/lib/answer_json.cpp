@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "common/json/string_writer.hpp"
 
@@ -42,44 +43,84 @@ void append_bool(std::string& out, bool value) {
     out.append(value ? "true" : "false");
 }
 
-constexpr std::string_view word_keys[] = {
-    "{\"id\":",          ",\"word\":",       ",\"meaning\":",    ",\"topic\":",
-    ",\"times_shown\":", ",\"last_shown\":", ",\"created_at\":", "}"};
-
-std::size_t word_size(const db::Word& word) {
-    std::size_t size = 0;
-    for (auto key : word_keys) size += key.size();
-    return size + integer_size(word.id) + text_size(word.word) + text_size(word.meaning) +
-           text_size(word.topic) + integer_size(word.times_shown) +
-           (word.last_shown ? text_size(*word.last_shown) : null_json.size()) +
-           text_size(word.created_at);
+// The value of one field and its size, by the member's type.
+void append_field_value(std::string& out, std::int64_t value) {
+    append_integer(out, value);
 }
-
-void append_word(std::string& out, const db::Word& word) {
-    out.append(word_keys[0]);
-    append_integer(out, word.id);
-    out.append(word_keys[1]);
-    append_text(out, word.word);
-    out.append(word_keys[2]);
-    append_text(out, word.meaning);
-    out.append(word_keys[3]);
-    append_text(out, word.topic);
-    out.append(word_keys[4]);
-    append_integer(out, word.times_shown);
-    out.append(word_keys[5]);
-    if (word.last_shown) {
-        append_text(out, *word.last_shown);
+void append_field_value(std::string& out, const std::string& value) {
+    append_text(out, value);
+}
+void append_field_value(std::string& out, const std::optional<std::string>& value) {
+    if (value) {
+        append_text(out, *value);
     } else {
         out.append(null_json);
     }
-    out.append(word_keys[6]);
-    append_text(out, word.created_at);
-    out.append(word_keys[7]);
+}
+void append_field_value(std::string& out, bool value) {
+    append_bool(out, value);
 }
 
-std::size_t topic_size(const db::Topic& topic) {
-    return std::string_view("{\"id\":,\"topic\":,\"is_active\":}").size() + integer_size(topic.id) +
-           text_size(topic.topic) + (topic.is_active ? 4 : 5);
+std::size_t field_value_size(std::int64_t value) {
+    return integer_size(value);
+}
+std::size_t field_value_size(const std::string& value) {
+    return text_size(value);
+}
+std::size_t field_value_size(const std::optional<std::string>& value) {
+    return value ? text_size(*value) : null_json.size();
+}
+std::size_t field_value_size(bool value) {
+    return value ? 4 : 5;
+}
+
+// A record as a JSON object with its fields' keys in list order; `prefixes` are the list's
+// json_key_prefixes, made once per answer.
+template <typename Record, typename Fields, typename Prefixes>
+void append_record(std::string& out, const Record& record, const Fields& fields,
+                   const Prefixes& prefixes) {
+    db::each_field(fields, [&](const auto& field, std::size_t index) {
+        out.append(prefixes[index]);
+        append_field_value(out, record.*field.member);
+        return true;
+    });
+    out.push_back('}');
+}
+
+template <typename Record, typename Fields, typename Prefixes>
+std::size_t record_size(const Record& record, const Fields& fields, const Prefixes& prefixes) {
+    std::size_t size = 1;
+    db::each_field(fields, [&](const auto& field, std::size_t index) {
+        size += prefixes[index].size() + field_value_size(record.*field.member);
+        return true;
+    });
+    return size;
+}
+
+// One record, or a list of them, written into a string reserved at its exact size.
+template <typename Record, typename Fields>
+std::string record_json(const Record& record, const Fields& fields) {
+    const auto prefixes = db::json_key_prefixes(fields);
+    std::string out;
+    out.reserve(record_size(record, fields, prefixes));
+    append_record(out, record, fields, prefixes);
+    return out;
+}
+
+template <typename Record, typename Fields>
+std::string list_json(const std::vector<Record>& records, const Fields& fields) {
+    const auto prefixes = db::json_key_prefixes(fields);
+    std::size_t size = 2 + (records.empty() ? 0 : records.size() - 1);
+    for (const auto& record : records) size += record_size(record, fields, prefixes);
+    std::string out;
+    out.reserve(size);
+    out.push_back('[');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i != 0) out.push_back(',');
+        append_record(out, records[i], fields, prefixes);
+    }
+    out.push_back(']');
+    return out;
 }
 
 }  // namespace
@@ -89,55 +130,19 @@ std::string bool_json(bool value) {
 }
 
 std::string word_json(const db::Word& word) {
-    std::string out;
-    out.reserve(word_size(word));
-    append_word(out, word);
-    return out;
+    return record_json(word, db::word_fields);
 }
 
 std::string words_json(const std::vector<db::Word>& words) {
-    std::size_t size = 2 + (words.empty() ? 0 : words.size() - 1);
-    for (const auto& word : words) size += word_size(word);
-    std::string out;
-    out.reserve(size);
-    out.push_back('[');
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0) out.push_back(',');
-        append_word(out, words[i]);
-    }
-    out.push_back(']');
-    return out;
+    return list_json(words, db::word_fields);
 }
 
 std::string topics_json(const std::vector<db::Topic>& topics) {
-    std::size_t size = 2 + (topics.empty() ? 0 : topics.size() - 1);
-    for (const auto& topic : topics) size += topic_size(topic);
-    std::string out;
-    out.reserve(size);
-    out.push_back('[');
-    for (std::size_t i = 0; i < topics.size(); ++i) {
-        if (i != 0) out.push_back(',');
-        out.append("{\"id\":");
-        append_integer(out, topics[i].id);
-        out.append(",\"topic\":");
-        append_text(out, topics[i].topic);
-        out.append(",\"is_active\":");
-        append_bool(out, topics[i].is_active);
-        out.push_back('}');
-    }
-    out.push_back(']');
-    return out;
+    return list_json(topics, db::topic_fields);
 }
 
 std::string settings_json(const db::Settings& settings) {
-    std::string out = "{\"id\":";
-    append_integer(out, settings.id);
-    out.append(",\"interval_minutes\":");
-    append_integer(out, settings.interval_minutes);
-    out.append(",\"is_active\":");
-    append_bool(out, settings.is_active);
-    out.push_back('}');
-    return out;
+    return record_json(settings, db::settings_fields);
 }
 
 std::string user_profile_json(const user::UserProfile& profile) {
