@@ -1,11 +1,26 @@
-// Writing the command table's names, argument keys and kinds as JSON text.
+// Writing the command table's names, argument keys and kinds, and the records' keys, as JSON text.
 #include "lib/command_table_json.hpp"
 
 #include <cstddef>
 
 #include "common/json/string_writer.hpp"
+#include "db/records.hpp"
 
 namespace velmor::lib {
+namespace {
+
+template <typename Fields>
+void append_keys(std::string& out, const Fields& fields) {
+    out += '[';
+    db::each_field(fields, [&](const auto& field, std::size_t index) {
+        if (index > 0) out += ',';
+        json::append_string(out, field.key, json::mended);
+        return true;
+    });
+    out += ']';
+}
+
+}  // namespace
 
 std::string command_table_json(const CommandTable& table) {
     std::string out = "[";
@@ -25,6 +40,17 @@ std::string command_table_json(const CommandTable& table) {
         out += "]}";
     }
     out += ']';
+    return out;
+}
+
+std::string record_keys_json() {
+    std::string out = "{\"Word\":";
+    append_keys(out, db::word_fields);
+    out += ",\"Topic\":";
+    append_keys(out, db::topic_fields);
+    out += ",\"Settings\":";
+    append_keys(out, db::settings_fields);
+    out += '}';
     return out;
 }
 
