@@ -48,7 +48,7 @@ std::expected<void, std::string> append_text_column(std::string& out, const Stat
     return {};
 }
 
-using KeyPrefixes = decltype(json_key_prefixes(word_fields));
+constexpr auto word_key_prefixes = json_key_prefixes(word_fields);
 
 // Appends column `column` as the value of a field of type `Value`, or gives its error text.
 template <typename Value>
@@ -68,12 +68,11 @@ std::expected<void, std::string> append_column(std::string& out, const Statement
     }
 }
 
-std::expected<void, std::string> append_word(std::string& out, const Statement& row,
-                                             const KeyPrefixes& prefixes) {
+std::expected<void, std::string> append_word(std::string& out, const Statement& row) {
     std::expected<void, std::string> appended;
     each_field(word_fields, [&](const auto& field, std::size_t column) {
         using Value = std::remove_cvref_t<decltype(Word{}.*field.member)>;
-        out.append(prefixes[column]);
+        out.append(word_key_prefixes[column].view());
         appended = append_column<Value>(out, row, static_cast<int>(column));
         return appended.has_value();
     });
@@ -91,7 +90,6 @@ std::expected<std::string, std::string> db_get_words_json(Connection& db,
     if (auto bound = statement->bind_all({params.topic_id, std::string_view(search)}); !bound) {
         return std::unexpected(bound.error());
     }
-    const KeyPrefixes prefixes = json_key_prefixes(word_fields);
     std::string out = "[";
     for (std::size_t rows = 0;; ++rows) {
         auto has_row = statement->step();
@@ -101,8 +99,7 @@ std::expected<std::string, std::string> db_get_words_json(Connection& db,
         // One large reservation once the rows' size is known, instead of every doubling of a
         // long list copying it and touching fresh pages.
         if (rows == rows_before_estimate) out.reserve(out.size() * estimate_factor);
-        if (auto word = append_word(out, *statement, prefixes); !word)
-            return std::unexpected(word.error());
+        if (auto word = append_word(out, *statement); !word) return std::unexpected(word.error());
     }
     out.push_back(']');
     return out;

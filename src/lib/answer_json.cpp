@@ -74,50 +74,49 @@ std::size_t field_value_size(bool value) {
     return value ? 4 : 5;
 }
 
-// A record as a JSON object with its fields' keys in list order; `prefixes` are the list's
-// json_key_prefixes, made once per answer.
-template <typename Record, typename Fields, typename Prefixes>
-void append_record(std::string& out, const Record& record, const Fields& fields,
-                   const Prefixes& prefixes) {
+template <const auto& fields>
+constexpr auto key_prefixes = db::json_key_prefixes(fields);
+
+// A record as a JSON object with the keys of its field list, in list order.
+template <const auto& fields, typename Record>
+void append_record(std::string& out, const Record& record) {
     db::each_field(fields, [&](const auto& field, std::size_t index) {
-        out.append(prefixes[index]);
+        out.append(key_prefixes<fields>[index].view());
         append_field_value(out, record.*field.member);
         return true;
     });
     out.push_back('}');
 }
 
-template <typename Record, typename Fields, typename Prefixes>
-std::size_t record_size(const Record& record, const Fields& fields, const Prefixes& prefixes) {
+template <const auto& fields, typename Record>
+std::size_t record_size(const Record& record) {
     std::size_t size = 1;
     db::each_field(fields, [&](const auto& field, std::size_t index) {
-        size += prefixes[index].size() + field_value_size(record.*field.member);
+        size += key_prefixes<fields>[index].size + field_value_size(record.*field.member);
         return true;
     });
     return size;
 }
 
 // One record, or a list of them, written into a string reserved at its exact size.
-template <typename Record, typename Fields>
-std::string record_json(const Record& record, const Fields& fields) {
-    const auto prefixes = db::json_key_prefixes(fields);
+template <const auto& fields, typename Record>
+std::string record_json(const Record& record) {
     std::string out;
-    out.reserve(record_size(record, fields, prefixes));
-    append_record(out, record, fields, prefixes);
+    out.reserve(record_size<fields>(record));
+    append_record<fields>(out, record);
     return out;
 }
 
-template <typename Record, typename Fields>
-std::string list_json(const std::vector<Record>& records, const Fields& fields) {
-    const auto prefixes = db::json_key_prefixes(fields);
+template <const auto& fields, typename Record>
+std::string list_json(const std::vector<Record>& records) {
     std::size_t size = 2 + (records.empty() ? 0 : records.size() - 1);
-    for (const auto& record : records) size += record_size(record, fields, prefixes);
+    for (const auto& record : records) size += record_size<fields>(record);
     std::string out;
     out.reserve(size);
     out.push_back('[');
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i != 0) out.push_back(',');
-        append_record(out, records[i], fields, prefixes);
+        append_record<fields>(out, records[i]);
     }
     out.push_back(']');
     return out;
@@ -130,19 +129,19 @@ std::string bool_json(bool value) {
 }
 
 std::string word_json(const db::Word& word) {
-    return record_json(word, db::word_fields);
+    return record_json<db::word_fields>(word);
 }
 
 std::string words_json(const std::vector<db::Word>& words) {
-    return list_json(words, db::word_fields);
+    return list_json<db::word_fields>(words);
 }
 
 std::string topics_json(const std::vector<db::Topic>& topics) {
-    return list_json(topics, db::topic_fields);
+    return list_json<db::topic_fields>(topics);
 }
 
 std::string settings_json(const db::Settings& settings) {
-    return record_json(settings, db::settings_fields);
+    return record_json<db::settings_fields>(settings);
 }
 
 std::string user_profile_json(const user::UserProfile& profile) {
