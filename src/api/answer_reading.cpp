@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "api/http_transport.hpp"
-#include "api/json_reader.hpp"
+#include "common/json/reader.hpp"
 #include "common/secret_string.hpp"
 #include "common/utf8.hpp"
 
@@ -18,19 +18,19 @@ namespace {
 struct Field {
     std::string_view key;
     bool required;
-    std::function<bool(JsonReader&)> read;
+    std::function<bool(json::JsonReader&)> read;
     bool seen = false;
 };
 
 // One JSON object into the listed fields: unknown keys skipped, a listed key twice refused, a
 // required key that never came refused.
-bool read_record(JsonReader& reader, std::span<Field> fields) {
+bool read_record(json::JsonReader& reader, std::span<Field> fields) {
     if (!reader.begin_object()) return false;
     std::string key;
     for (;;) {
-        const JsonReader::Step step = reader.next_member(key);
-        if (step == JsonReader::Step::Fail) return false;
-        if (step == JsonReader::Step::Done) break;
+        const json::JsonReader::Step step = reader.next_member(key);
+        if (step == json::JsonReader::Step::Fail) return false;
+        if (step == json::JsonReader::Step::Done) break;
         Field* field = nullptr;
         for (Field& candidate : fields) {
             if (candidate.key == key) field = &candidate;
@@ -50,26 +50,26 @@ bool read_record(JsonReader& reader, std::span<Field> fields) {
 }
 
 auto string_into(std::string& out) {
-    return [&out](JsonReader& reader) { return reader.read_string(out); };
+    return [&out](json::JsonReader& reader) { return reader.read_string(out); };
 }
 auto bool_into(bool& out) {
-    return [&out](JsonReader& reader) { return reader.read_bool(out); };
+    return [&out](json::JsonReader& reader) { return reader.read_bool(out); };
 }
 
-bool read_sign_in_data(JsonReader& reader, SignInData& out) {
+bool read_sign_in_data(json::JsonReader& reader, SignInData& out) {
     std::array fields{Field{"accessToken", true, string_into(out.access_token)},
                       Field{"refreshToken", true, string_into(out.refresh_token)}};
     return read_record(reader, fields);
 }
 
-bool read_refresh_data(JsonReader& reader, std::string& access_token) {
+bool read_refresh_data(json::JsonReader& reader, std::string& access_token) {
     std::array fields{Field{"accessToken", true, string_into(access_token)}};
     return read_record(reader, fields);
 }
 
-bool read_me_user_data(JsonReader& reader, MeUserData& out) {
+bool read_me_user_data(json::JsonReader& reader, MeUserData& out) {
     std::array fields{
-        Field{"id", true, [&out](JsonReader& r) { return r.read_value(out.id); }},
+        Field{"id", true, [&out](json::JsonReader& r) { return r.read_value(out.id); }},
         Field{"email", true, string_into(out.email)},
         Field{"role", true, string_into(out.role)},
         Field{"isEmailVerified", false, bool_into(out.is_email_verified)},
@@ -77,13 +77,13 @@ bool read_me_user_data(JsonReader& reader, MeUserData& out) {
     return read_record(reader, fields);
 }
 
-bool read_me_data(JsonReader& reader, MeUserData& out) {
+bool read_me_data(json::JsonReader& reader, MeUserData& out) {
     std::array fields{
-        Field{"userData", true, [&out](JsonReader& r) { return read_me_user_data(r, out); }}};
+        Field{"userData", true, [&out](json::JsonReader& r) { return read_me_user_data(r, out); }}};
     return read_record(reader, fields);
 }
 
-bool read_app_configs(JsonReader& reader, AppConfigs& out) {
+bool read_app_configs(json::JsonReader& reader, AppConfigs& out) {
     std::array fields{Field{"latestVersion", true, string_into(out.latest_version)},
                       Field{"showNotification", true, bool_into(out.show_notification)}};
     return read_record(reader, fields);
@@ -92,20 +92,20 @@ bool read_app_configs(JsonReader& reader, AppConfigs& out) {
 // The envelope {success, message?, data?} around a payload read by `read_payload`.
 template <typename T, typename ReadPayload>
 std::expected<T, ApiError> read_envelope(std::string_view body, ReadPayload read_payload) {
-    JsonReader reader(body);
+    json::JsonReader reader(body);
     bool success = false;
     std::optional<T> data;
     std::array fields{
         Field{"success", true, bool_into(success)},
         Field{"message", false,
-              [](JsonReader& r) {
-                  if (r.peek() == JsonKind::Null) return r.read_null();
+              [](json::JsonReader& r) {
+                  if (r.peek() == json::JsonKind::Null) return r.read_null();
                   std::string dropped;
                   return r.read_string(dropped);
               }},
         Field{"data", false,
-              [&](JsonReader& r) {
-                  if (r.peek() == JsonKind::Null) return r.read_null();
+              [&](json::JsonReader& r) {
+                  if (r.peek() == json::JsonKind::Null) return r.read_null();
                   return read_payload(r, data.emplace());
               }},
     };
@@ -178,12 +178,12 @@ std::expected<AppConfigs, ApiError> read_app_configs_answer(const HttpAnswer& an
 }
 
 std::optional<std::string> error_message_from_body(std::string_view text) {
-    JsonReader reader(text);
-    JsonValue value;
+    json::JsonReader reader(text);
+    json::JsonValue value;
     if (!reader.read_value(value) || !reader.at_end()) return std::nullopt;
-    const auto* members = std::get_if<JsonObject>(&value.value);
+    const auto* members = std::get_if<json::JsonObject>(&value.value);
     if (members == nullptr) return std::nullopt;
-    const JsonValue* last = nullptr;
+    const json::JsonValue* last = nullptr;
     for (const auto& [key, member] : *members) {
         if (key == "message") last = &member;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "api/json_value.hpp"
+#include "common/json/value.hpp"
 
 namespace velmor::api {
 
@@ -23,7 +23,7 @@ struct RefreshData {
 // The user inside the payload of "/users/me" (keys id, email, role, isEmailVerified). The id is
 // kept as the service wrote it; the profile turns it into text.
 struct MeUserData {
-    JsonValue id;
+    json::JsonValue id;
     std::string email;
     std::string role;
     bool is_email_verified = false;

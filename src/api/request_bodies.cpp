@@ -2,19 +2,20 @@
 // is escaped), and no copy of a secret is left in a buffer we do not wipe.
 #include "api/request_bodies.hpp"
 
-#include "api/json_escape.hpp"
+#include "common/json/string_writer.hpp"
 
 namespace velmor::api {
 
 std::string sign_in_body(std::string_view email, std::string_view password) {
     std::string body;
     // Reserved whole, so the string never reallocates and leaves an unwiped copy behind.
-    body.reserve(std::string_view(R"({"email":,"password":})").size() + json_string_length(email) +
-                 json_string_length(password));
+    body.reserve(std::string_view(R"({"email":,"password":})").size() +
+                 json::string_size(email, json::as_given) +
+                 json::string_size(password, json::as_given));
     body.append(R"({"email":)");
-    append_json_string(body, email);
+    json::append_string(body, email, json::as_given);
     body.append(R"(,"password":)");
-    append_json_string(body, password);
+    json::append_string(body, password, json::as_given);
     body.push_back('}');
     return body;
 }
@@ -22,9 +23,9 @@ std::string sign_in_body(std::string_view email, std::string_view password) {
 std::string refresh_token_body(std::string_view refresh_token) {
     std::string body;
     body.reserve(std::string_view(R"({"refreshToken":})").size() +
-                 json_string_length(refresh_token));
+                 json::string_size(refresh_token, json::as_given));
     body.append(R"({"refreshToken":)");
-    append_json_string(body, refresh_token);
+    json::append_string(body, refresh_token, json::as_given);
     body.push_back('}');
     return body;
 }

@@ -1,52 +1,62 @@
-// Row mapping for words, topics and the settings row; the first column that fails ends the row.
+// Row mapping for words, topics and the settings row, driven by each record's field list: column
+// i fills field i, and the first column that fails ends the row.
 #include "db/rows.hpp"
 
+#include <type_traits>
+
 namespace velmor::db {
+namespace {
+
+// Reads column `column` into `out` with the strict read of the member's type, or keeps its error
+// text in `error`.
+template <typename Value>
+bool read_column(const Statement& row, int column, Value& out, std::string& error) {
+    auto read = [&] {
+        if constexpr (std::is_same_v<Value, std::int64_t> || std::is_same_v<Value, bool>) {
+            return row.read_int64(column);
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+            return row.read_text(column);
+        } else {
+            static_assert(std::is_same_v<Value, std::optional<std::string>>,
+                          "a field is an integer, a text, an optional text or a flag");
+            return row.read_optional_text(column);
+        }
+    }();
+    if (!read) {
+        error = std::move(read.error());
+        return false;
+    }
+    if constexpr (std::is_same_v<Value, bool>) {
+        out = *read != 0;
+    } else {
+        out = std::move(*read);
+    }
+    return true;
+}
+
+template <typename Record, typename Fields>
+std::expected<Record, std::string> record_from_row(const Statement& row, const Fields& fields) {
+    Record record;
+    std::string error;
+    const bool read = each_field(fields, [&](const auto& field, std::size_t column) {
+        return read_column(row, static_cast<int>(column), record.*field.member, error);
+    });
+    if (!read) return std::unexpected(std::move(error));
+    return record;
+}
+
+}  // namespace
 
 std::expected<Word, std::string> word_from_row(const Statement& row) {
-    Word word;
-    auto id = row.read_int64(0);
-    if (!id) return std::unexpected(id.error());
-    word.id = *id;
-    auto text = row.read_text(1);
-    if (!text) return std::unexpected(text.error());
-    word.word = std::move(*text);
-    auto meaning = row.read_text(2);
-    if (!meaning) return std::unexpected(meaning.error());
-    word.meaning = std::move(*meaning);
-    auto topic = row.read_text(3);
-    if (!topic) return std::unexpected(topic.error());
-    word.topic = std::move(*topic);
-    auto times_shown = row.read_int64(4);
-    if (!times_shown) return std::unexpected(times_shown.error());
-    word.times_shown = *times_shown;
-    auto last_shown = row.read_optional_text(5);
-    if (!last_shown) return std::unexpected(last_shown.error());
-    word.last_shown = std::move(*last_shown);
-    auto created_at = row.read_text(6);
-    if (!created_at) return std::unexpected(created_at.error());
-    word.created_at = std::move(*created_at);
-    return word;
+    return record_from_row<Word>(row, word_fields);
 }
 
 std::expected<Topic, std::string> topic_from_row(const Statement& row) {
-    auto id = row.read_int64(0);
-    if (!id) return std::unexpected(id.error());
-    auto name = row.read_text(1);
-    if (!name) return std::unexpected(name.error());
-    auto is_active = row.read_int64(2);
-    if (!is_active) return std::unexpected(is_active.error());
-    return Topic{*id, std::move(*name), *is_active != 0};
+    return record_from_row<Topic>(row, topic_fields);
 }
 
 std::expected<Settings, std::string> settings_from_row(const Statement& row) {
-    auto id = row.read_int64(0);
-    if (!id) return std::unexpected(id.error());
-    auto interval_minutes = row.read_int64(1);
-    if (!interval_minutes) return std::unexpected(interval_minutes.error());
-    auto is_active = row.read_int64(2);
-    if (!is_active) return std::unexpected(is_active.error());
-    return Settings{*id, *interval_minutes, *is_active != 0};
+    return record_from_row<Settings>(row, settings_fields);
 }
 
 }  // namespace velmor::db

@@ -1,13 +1,15 @@
-// One pass over the word-list statement: each column is type-checked, its text escaped and checked
-// for UTF-8 in the same scan, and appended to the answer; the first bad column ends the list with
-// the error text the row mapping gives.
+// One pass over the word-list statement, field by field of the word's list: each column is
+// type-checked, its text escaped and checked for UTF-8 in the same scan, and appended to the
+// answer; the first bad column ends the list with the error text the row mapping gives.
 #include "db/word_list_json.hpp"
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
-#include "common/json_string.hpp"
+#include "common/json/string_writer.hpp"
 #include "db/statement.hpp"
 #include "db/word_query.hpp"
 
@@ -40,33 +42,42 @@ std::expected<void, std::string> append_text_column(std::string& out, const Stat
                                                     int column) {
     auto bytes = row.read_text_bytes(column);
     if (!bytes) return std::unexpected(bytes.error());
-    if (!common::append_valid_json_string(out, *bytes)) {
+    if (!json::append_string(out, *bytes, json::valid_only)) {
         return std::unexpected(Statement::conversion_error_text(column, *bytes));
     }
     return {};
 }
 
-std::expected<void, std::string> append_word(std::string& out, const Statement& row) {
-    out.append("{\"id\":");
-    if (auto id = append_integer_column(out, row, 0); !id) return id;
-    out.append(",\"word\":");
-    if (auto word = append_text_column(out, row, 1); !word) return word;
-    out.append(",\"meaning\":");
-    if (auto meaning = append_text_column(out, row, 2); !meaning) return meaning;
-    out.append(",\"topic\":");
-    if (auto topic = append_text_column(out, row, 3); !topic) return topic;
-    out.append(",\"times_shown\":");
-    if (auto shown = append_integer_column(out, row, 4); !shown) return shown;
-    out.append(",\"last_shown\":");
-    if (row.is_null(5)) {
-        out.append("null");
-    } else if (auto last = append_text_column(out, row, 5); !last) {
-        return last;
+constexpr auto word_key_prefixes = json_key_prefixes(word_fields);
+
+// Appends column `column` as the value of a field of type `Value`, or gives its error text.
+template <typename Value>
+std::expected<void, std::string> append_column(std::string& out, const Statement& row, int column) {
+    if constexpr (std::is_same_v<Value, std::int64_t>) {
+        return append_integer_column(out, row, column);
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+        return append_text_column(out, row, column);
+    } else {
+        static_assert(std::is_same_v<Value, std::optional<std::string>>,
+                      "a word's field is an integer, a text or an optional text");
+        if (row.is_null(column)) {
+            out.append("null");
+            return {};
+        }
+        return append_text_column(out, row, column);
     }
-    out.append(",\"created_at\":");
-    if (auto created = append_text_column(out, row, 6); !created) return created;
-    out.push_back('}');
-    return {};
+}
+
+std::expected<void, std::string> append_word(std::string& out, const Statement& row) {
+    std::expected<void, std::string> appended;
+    each_field(word_fields, [&](const auto& field, std::size_t column) {
+        using Value = std::remove_cvref_t<decltype(Word{}.*field.member)>;
+        out.append(word_key_prefixes[column].view());
+        appended = append_column<Value>(out, row, static_cast<int>(column));
+        return appended.has_value();
+    });
+    if (appended) out.push_back('}');
+    return appended;
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 
-#include "common/json_string.hpp"
+#include "common/json/string_writer.hpp"
 
 namespace velmor::dispatch {
 
 namespace {
 
-using common::skip_plain_json;
+// Every string of an answer is written so that the page always gets valid JSON.
+void append_text(std::string& out, std::string_view text) {
+    json::append_string(out, text, json::mended);
+}
+
+std::size_t text_size(std::string_view text) {
+    return json::string_size(text, json::mended);
+}
 
 // The text of a 64-bit integer, in a small buffer of its own.
 struct IntegerText {
@@ -36,164 +43,114 @@ void append_bool(std::string& out, bool value) {
     out.append(value ? "true" : "false");
 }
 
-constexpr std::string_view word_keys[] = {
-    "{\"id\":",          ",\"word\":",       ",\"meaning\":",    ",\"topic\":",
-    ",\"times_shown\":", ",\"last_shown\":", ",\"created_at\":", "}"};
-
-std::size_t word_size(const db::Word& word) {
-    std::size_t size = 0;
-    for (auto key : word_keys) size += key.size();
-    return size + integer_size(word.id) + json_string_size(word.word) +
-           json_string_size(word.meaning) + json_string_size(word.topic) +
-           integer_size(word.times_shown) +
-           (word.last_shown ? json_string_size(*word.last_shown) : null_json.size()) +
-           json_string_size(word.created_at);
+// The value of one field and its size, by the member's type.
+void append_field_value(std::string& out, std::int64_t value) {
+    append_integer(out, value);
 }
-
-void append_word(std::string& out, const db::Word& word) {
-    out.append(word_keys[0]);
-    append_integer(out, word.id);
-    out.append(word_keys[1]);
-    append_json_string(out, word.word);
-    out.append(word_keys[2]);
-    append_json_string(out, word.meaning);
-    out.append(word_keys[3]);
-    append_json_string(out, word.topic);
-    out.append(word_keys[4]);
-    append_integer(out, word.times_shown);
-    out.append(word_keys[5]);
-    if (word.last_shown) {
-        append_json_string(out, *word.last_shown);
+void append_field_value(std::string& out, const std::string& value) {
+    append_text(out, value);
+}
+void append_field_value(std::string& out, const std::optional<std::string>& value) {
+    if (value) {
+        append_text(out, *value);
     } else {
         out.append(null_json);
     }
-    out.append(word_keys[6]);
-    append_json_string(out, word.created_at);
-    out.append(word_keys[7]);
+}
+void append_field_value(std::string& out, bool value) {
+    append_bool(out, value);
 }
 
-std::size_t topic_size(const db::Topic& topic) {
-    return std::string_view("{\"id\":,\"topic\":,\"is_active\":}").size() + integer_size(topic.id) +
-           json_string_size(topic.topic) + (topic.is_active ? 4 : 5);
+std::size_t field_value_size(std::int64_t value) {
+    return integer_size(value);
+}
+std::size_t field_value_size(const std::string& value) {
+    return text_size(value);
+}
+std::size_t field_value_size(const std::optional<std::string>& value) {
+    return value ? text_size(*value) : null_json.size();
+}
+std::size_t field_value_size(bool value) {
+    return value ? 4 : 5;
 }
 
-}  // namespace
+template <const auto& fields>
+constexpr auto key_prefixes = db::json_key_prefixes(fields);
 
-std::size_t json_string_size(std::string_view text) {
-    std::size_t size = 2;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t plain_end = skip_plain_json(text, i);
-        size += plain_end - i;
-        i = plain_end;
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            size += 2;
-            ++i;
-        } else if (auto length = c < 0x20 ? 0 : common::utf8_char_length(text, i); length != 0) {
-            size += length;
-            i += length;
-        } else {
-            // A control character, or a byte outside valid UTF-8: both are written as \uXXXX.
-            size += 6;
-            ++i;
-        }
-    }
+// A record as a JSON object with the keys of its field list, in list order.
+template <const auto& fields, typename Record>
+void append_record(std::string& out, const Record& record) {
+    db::each_field(fields, [&](const auto& field, std::size_t index) {
+        out.append(key_prefixes<fields>[index].view());
+        append_field_value(out, record.*field.member);
+        return true;
+    });
+    out.push_back('}');
+}
+
+template <const auto& fields, typename Record>
+std::size_t record_size(const Record& record) {
+    std::size_t size = 1;
+    db::each_field(fields, [&](const auto& field, std::size_t index) {
+        size += key_prefixes<fields>[index].size + field_value_size(record.*field.member);
+        return true;
+    });
     return size;
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-    out.push_back('"');
-    // Bytes that need nothing are copied in runs, so plain text costs one append per run.
-    std::size_t run = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        i = skip_plain_json(text, i);
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            if (auto length = common::utf8_char_length(text, i); length != 0) {
-                i += length;
-                continue;
-            }
-        }
-        out.append(text.substr(run, i - run));
-        if (c >= 0x80) {
-            out.append("\\ufffd");
-        } else {
-            common::append_json_escape(out, c);
-        }
-        ++i;
-        run = i;
-    }
-    out.append(text.substr(run));
-    out.push_back('"');
+// One record, or a list of them, written into a string reserved at its exact size.
+template <const auto& fields, typename Record>
+std::string record_json(const Record& record) {
+    std::string out;
+    out.reserve(record_size<fields>(record));
+    append_record<fields>(out, record);
+    return out;
 }
+
+template <const auto& fields, typename Record>
+std::string list_json(const std::vector<Record>& records) {
+    std::size_t size = 2 + (records.empty() ? 0 : records.size() - 1);
+    for (const auto& record : records) size += record_size<fields>(record);
+    std::string out;
+    out.reserve(size);
+    out.push_back('[');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i != 0) out.push_back(',');
+        append_record<fields>(out, records[i]);
+    }
+    out.push_back(']');
+    return out;
+}
+
+}  // namespace
 
 std::string bool_json(bool value) {
     return value ? "true" : "false";
 }
 
 std::string word_json(const db::Word& word) {
-    std::string out;
-    out.reserve(word_size(word));
-    append_word(out, word);
-    return out;
+    return record_json<db::word_fields>(word);
 }
 
 std::string words_json(const std::vector<db::Word>& words) {
-    std::size_t size = 2 + (words.empty() ? 0 : words.size() - 1);
-    for (const auto& word : words) size += word_size(word);
-    std::string out;
-    out.reserve(size);
-    out.push_back('[');
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0) out.push_back(',');
-        append_word(out, words[i]);
-    }
-    out.push_back(']');
-    return out;
+    return list_json<db::word_fields>(words);
 }
 
 std::string topics_json(const std::vector<db::Topic>& topics) {
-    std::size_t size = 2 + (topics.empty() ? 0 : topics.size() - 1);
-    for (const auto& topic : topics) size += topic_size(topic);
-    std::string out;
-    out.reserve(size);
-    out.push_back('[');
-    for (std::size_t i = 0; i < topics.size(); ++i) {
-        if (i != 0) out.push_back(',');
-        out.append("{\"id\":");
-        append_integer(out, topics[i].id);
-        out.append(",\"topic\":");
-        append_json_string(out, topics[i].topic);
-        out.append(",\"is_active\":");
-        append_bool(out, topics[i].is_active);
-        out.push_back('}');
-    }
-    out.push_back(']');
-    return out;
+    return list_json<db::topic_fields>(topics);
 }
 
 std::string settings_json(const db::Settings& settings) {
-    std::string out = "{\"id\":";
-    append_integer(out, settings.id);
-    out.append(",\"interval_minutes\":");
-    append_integer(out, settings.interval_minutes);
-    out.append(",\"is_active\":");
-    append_bool(out, settings.is_active);
-    out.push_back('}');
-    return out;
+    return record_json<db::settings_fields>(settings);
 }
 
 std::string user_profile_json(const user::UserProfile& profile) {
     std::string out = "{\"id\":";
-    append_json_string(out, profile.id);
+    append_text(out, profile.id);
     out.append(",\"email\":");
-    append_json_string(out, profile.email);
+    append_text(out, profile.email);
     out.append(",\"role\":");
-    append_json_string(out, profile.role);
+    append_text(out, profile.role);
     out.append(",\"isEmailVerified\":");
     append_bool(out, profile.is_email_verified);
     out.push_back('}');
@@ -202,7 +159,7 @@ std::string user_profile_json(const user::UserProfile& profile) {
 
 std::string app_configs_json(const api::AppConfigs& configs) {
     std::string out = "{\"latestVersion\":";
-    append_json_string(out, configs.latest_version);
+    append_text(out, configs.latest_version);
     out.append(",\"showNotification\":");
     append_bool(out, configs.show_notification);
     out.push_back('}');

@@ -1,5 +1,5 @@
 // Writing command answers as JSON text: the store's records with their keys in record order,
-// and a string escaper that always yields valid JSON.
+// their strings always valid JSON.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "api/records.hpp"
+#include "common/json/text.hpp"
 #include "db/records.hpp"
 #include "user/user_state.hpp"
 
 namespace velmor::dispatch {
 
 inline constexpr std::string_view null_json = "null";
-
-// Appends `text` as a quoted JSON string: quotes and backslashes escaped, control characters as
-// \u00XX, valid UTF-8 unchanged, and each byte that is not part of valid UTF-8 as \ufffd.
-void append_json_string(std::string& out, std::string_view text);
-// The exact length append_json_string writes for `text`. Answers are reserved at their exact
-// size: a long list is one large block, and a block much larger than needed is costly to obtain.
-std::size_t json_string_size(std::string_view text);
 
 std::string bool_json(bool value);
 // {"id":..,"word":..,"meaning":..,"topic":..,"times_shown":..,"last_shown":..|null,"created_at":..}
@@ -35,11 +29,6 @@ std::string settings_json(const db::Settings& settings);
 std::string user_profile_json(const user::UserProfile& profile);
 // {"latestVersion":..,"showNotification":true|false}
 std::string app_configs_json(const api::AppConfigs& configs);
-
-// An answer already written as JSON text; a body returns it when it writes its own answer.
-struct JsonText {
-    std::string text;
-};
 
 // The answer of each type a body can return on success, as the command table writes it. A body
 // of a type without one does not compile; a new answer type gets its overload here, above the
@@ -62,7 +51,7 @@ inline std::string answer_json(const user::UserProfile& profile) {
 inline std::string answer_json(const api::AppConfigs& configs) {
     return app_configs_json(configs);
 }
-inline std::string answer_json(JsonText written) {
+inline std::string answer_json(json::JsonText written) {
     return std::move(written.text);
 }
 // An absent value (no profile, no pending update) is null.

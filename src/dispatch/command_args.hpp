@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 #include "common/secret_string.hpp"
 #include "db/records.hpp"
 #include "dispatch/get_words_params.hpp"
@@ -45,7 +45,7 @@ template <>
 struct ArgumentKind<std::string> {
     static constexpr ArgKind kind = ArgKind::text;
     static std::expected<std::string, std::string> read(const nlohmann::json& value) {
-        return common::read_text(value);
+        return json::read_text(value);
     }
 };
 
@@ -54,7 +54,7 @@ template <>
 struct ArgumentKind<common::SecretString> {
     static constexpr ArgKind kind = ArgKind::text;
     static std::expected<common::SecretString, std::string> read(const nlohmann::json& value) {
-        auto text = common::read_text(value);
+        auto text = json::read_text(value);
         if (!text) return std::unexpected(std::move(text).error());
         common::SecretString secret(*text);
         common::wipe_secret(*text);
@@ -66,7 +66,7 @@ template <>
 struct ArgumentKind<std::int64_t> {
     static constexpr ArgKind kind = ArgKind::integer;
     static std::expected<std::int64_t, std::string> read(const nlohmann::json& value) {
-        return common::read_integer(value);
+        return json::read_integer(value);
     }
 };
 
@@ -74,7 +74,7 @@ template <>
 struct ArgumentKind<bool> {
     static constexpr ArgKind kind = ArgKind::boolean;
     static std::expected<bool, std::string> read(const nlohmann::json& value) {
-        return common::read_boolean(value);
+        return json::read_boolean(value);
     }
 };
 
@@ -97,11 +97,11 @@ template <ArgumentValue T>
 std::expected<T, std::string> read_argument(std::string_view command,
                                             const shell::CommandArgs& args, std::string_view key) {
     const auto* object = std::get_if<nlohmann::json>(&args);
-    if (object == nullptr) return std::unexpected(common::bytes_payload_text(command, key));
-    auto member = common::argument_member(command, *object, key);
+    if (object == nullptr) return std::unexpected(json::bytes_payload_text(command, key));
+    auto member = json::argument_member(command, *object, key);
     if (!member) return std::unexpected(member.error());
     auto value = ArgumentKind<T>::read(**member);
-    if (!value) return std::unexpected(common::invalid_args_text(command, key, value.error()));
+    if (!value) return std::unexpected(json::invalid_args_text(command, key, value.error()));
     return value;
 }
 

@@ -11,13 +11,13 @@ namespace {
 
 // A long list is written straight from the statement's rows into the answer, with no records in
 // between.
-std::expected<JsonText, std::string> get_words_answer(db::DbState& state,
-                                                      const db::GetWordsParams& params) {
+std::expected<json::JsonText, std::string> get_words_answer(db::DbState& state,
+                                                            const db::GetWordsParams& params) {
     auto held = state.lock();
     if (!held) return std::unexpected(held.error());
     auto written = db::db_get_words_json(**held, params);
     if (!written) return std::unexpected(written.error());
-    return JsonText{std::move(*written)};
+    return json::JsonText{std::move(*written)};
 }
 
 }  // namespace

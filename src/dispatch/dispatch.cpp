@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 
 namespace velmor::dispatch {
 
@@ -29,7 +29,7 @@ void run_call(const CommandRow& row, const shell::AppHandle& app, shell::Command
         call.reply.reject("command `" + row.name + "` failed");
     }
     // The body has read what it needs; a password must not stay behind in the freed tree.
-    if (auto* args = std::get_if<nlohmann::json>(&call.args)) common::wipe_strings(*args);
+    if (auto* args = std::get_if<nlohmann::json>(&call.args)) json::wipe_strings(*args);
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 
 namespace velmor::dispatch {
 
-using common::invalid_type_text;
-using common::read_integer;
-using common::read_text;
+using json::invalid_type_text;
+using json::read_integer;
+using json::read_text;
 using nlohmann::json;
 
 namespace {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/json/text.hpp"
 #include "common/secret_string.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/embedded_origin.hpp"
-#include "shell/json_text.hpp"
 
 namespace velmor::shell {
 
@@ -163,7 +163,7 @@ void CallRouter::route_platform(const CallSource& source, BridgeCall& call,
     if (!result) {
         reply->settle(false, not_found(call.name));
     } else if (*result) {
-        reply->settle(true, to_json_text(**result));
+        reply->settle(true, json::to_json_text(**result));
     } else {
         reply->settle(false, result->error());
     }

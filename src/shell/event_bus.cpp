@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/json_text.hpp"
+#include "common/json/text.hpp"
 
 namespace velmor::shell {
 
@@ -52,7 +52,8 @@ std::vector<EventDelivery> EventBus::deliveries(std::string_view event,
         nlohmann::json message{
             {"event", listener.event}, {"id", listener.id}, {"payload", payload}};
         std::string script = "window." + std::string(event_delivery_function) + "(" +
-                             std::to_string(listener.handler) + ", " + to_json_text(message) + ");";
+                             std::to_string(listener.handler) + ", " + json::to_json_text(message) +
+                             ");";
         result.push_back({listener.window_label, std::move(script)});
     }
     return result;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/window_definition.hpp"
 
@@ -16,8 +16,8 @@ namespace {
 using Body = PlatformResult (*)(const PlatformServices&, std::string_view key,
                                 const std::string& window_label, const nlohmann::json& args);
 
-using common::argument_member;
-using common::invalid_args_text;
+using json::argument_member;
+using json::invalid_args_text;
 
 std::expected<std::string, std::string> text_argument(std::string_view key,
                                                       const nlohmann::json& args,
@@ -171,7 +171,7 @@ std::optional<PlatformResult> run_platform_command(const PlatformServices& servi
             return entry.body(services, key, window_label, *json);
         }
         if (!entry.first_argument.empty()) {
-            return std::unexpected(common::bytes_payload_text(key, entry.first_argument));
+            return std::unexpected(json::bytes_payload_text(key, entry.first_argument));
         }
         return entry.body(services, key, window_label, nlohmann::json::object());
     }

@@ -1,5 +1,6 @@
 // Build-time generator: writes the program's command table (names, argument keys and kinds, in
-// table order) to a JSON file, against which the interface's tests check the pages' calls.
+// table order) and the records' keys to a JSON file, {"commands":[...],"records":{...}}, against
+// which the interface's tests check the pages' calls and record types.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     }
     const std::string output = argv[1];
     const std::string json =
-        velmor::dispatch::command_table_json(velmor::dispatch::program_command_table()) + "\n";
+        "{\"commands\":" + velmor::dispatch::command_table_json(velmor::dispatch::program_command_table()) +
+        ",\"records\":" + velmor::dispatch::record_keys_json() + "}\n";
     // Written beside the output and renamed over it, so a failed run leaves no half file.
     const std::string partial = output + ".partial";
     {

@@ -1,6 +1,7 @@
 // The program's commands as the pages send them (src/bridge/commands.ts), checked against the
 // command table that the build writes (command_table.json, its path in VELMOR_COMMAND_TABLE):
-// each command exists, with the table's argument keys in order and a value of each one's kind.
+// each command exists, with the table's argument keys in order and a value of each one's kind;
+// and the record types of src/shared/records.ts, with the keys of the program's answers in order.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,8 +18,13 @@ interface TableRow {
   name: string;
   arguments: TableArgument[];
 }
+interface ProgramTable {
+  commands: TableRow[];
+  /** Each record's keys in the order the program writes them. */
+  records: Record<string, string[]>;
+}
 
-function loadTable(): TableRow[] {
+function loadTable(): ProgramTable {
   const path = process.env.VELMOR_COMMAND_TABLE;
   if (!path) {
     throw new Error(
@@ -32,13 +38,28 @@ function loadTable(): TableRow[] {
         '(cmake --build --preset default) first',
     );
   }
-  return JSON.parse(readFileSync(path, 'utf8')) as TableRow[];
+  return JSON.parse(readFileSync(path, 'utf8')) as ProgramTable;
 }
 
-const table = loadTable();
+const { commands: table, records } = loadTable();
 
 const srcDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'src');
 const commandsFile = join(srcDir, 'bridge', 'commands.ts');
+const recordsFile = join(srcDir, 'shared', 'records.ts');
+
+// The member names of each exported interface of records.ts, in the order they are declared.
+function readInterfaceKeys(): Map<string, string[]> {
+  const source = ts.createSourceFile(recordsFile, readFileSync(recordsFile, 'utf8'), ts.ScriptTarget.ES2022, true);
+  const found = new Map<string, string[]>();
+  for (const statement of source.statements) {
+    if (!ts.isInterfaceDeclaration(statement)) continue;
+    found.set(
+      statement.name.text,
+      statement.members.map((member) => (member.name ? member.name.getText(source) : '(no name)')),
+    );
+  }
+  return found;
+}
 
 // The table's kind of each TypeScript parameter type the functions take. A JSON number that is
 // not whole is refused by the program, which the calls below check with whole numbers.
@@ -203,5 +224,17 @@ describe('the commands the pages send, against the program table', () => {
     const bridge = installFakeBridge();
     bridge.fail('update_word', 'UNIQUE constraint failed: words.word');
     await expect(commands.updateWord(1, 'a', 'b')).rejects.toBe('UNIQUE constraint failed: words.word');
+  });
+});
+
+describe("the interface's record types, against the program's records", () => {
+  const interfaceKeys = readInterfaceKeys();
+
+  it('has the records it checks', () => {
+    expect(Object.keys(records)).toEqual(['Word', 'Topic', 'Settings']);
+  });
+
+  it.each(Object.entries(records))("%s of records.ts declares the program's keys in their order", (name, keys) => {
+    expect(interfaceKeys.get(name)).toEqual(keys);
   });
 });

@@ -16,13 +16,13 @@
 #include <exception>
 #include <limits>
 
+#include "common/json/text.hpp"
 #include "common/secret_string.hpp"
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/embedded_scheme.hpp"
 #include "shell/gtk/hidden_memory.hpp"
 #include "shell/gtk/page_reply.hpp"
 #include "shell/gtk/page_scripts.hpp"
-#include "shell/json_text.hpp"
 #include "shell/url_opener.hpp"
 
 namespace velmor::shell::gtk {
@@ -344,7 +344,8 @@ WebKitUserContentManager* GtkBackend::make_content_manager(WebWindow& window) {
     nlohmann::json config{{"label", window.label},
                           {"channel", bridge_channel},
                           {"deliver", std::string(event_delivery_function)}};
-    const std::string bridge = std::string(bridge_script()) + "(" + to_json_text(config) + ");\n";
+    const std::string bridge =
+        std::string(bridge_script()) + "(" + json::to_json_text(config) + ");\n";
     const std::string pattern = embedded_origin() + "/*";
     const char* allowed[] = {pattern.c_str(), nullptr};
     auto add_script = [&](const std::string& source) {

@@ -116,7 +116,7 @@ TEST_F(ApiClientOnTheWire, OnlyTheProfileCarriesTheBearerToken) {
     service.script("GET /api/v1/app-configs", {.status = 200, .body = configs_answer});
     const auto user = fetch_me(client, "acc-1");
     ASSERT_TRUE(user.has_value());
-    EXPECT_EQ(std::get<JsonNumber>(user->id.value).text, "12345678901234567890");
+    EXPECT_EQ(std::get<json::JsonNumber>(user->id.value).text, "12345678901234567890");
     const auto configs = fetch_app_configs(client);
     ASSERT_TRUE(configs.has_value());
     EXPECT_EQ(*configs, (AppConfigs{"0.4.0", true}));

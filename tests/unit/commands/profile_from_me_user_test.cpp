@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "api/json_reader.hpp"
+#include "common/json/reader.hpp"
 
 namespace velmor::commands {
 namespace {
 
 std::string id_text_of(const std::string& json) {
-    api::JsonReader reader(json);
-    api::JsonValue value;
+    json::JsonReader reader(json);
+    json::JsonValue value;
     EXPECT_TRUE(reader.read_value(value) && reader.at_end()) << json;
     return id_text(value);
 }
@@ -78,7 +78,7 @@ TEST(ProfileIdText, FollowsTheJsonValueThatWasSent) {
 }
 
 TEST(ProfileFromMeUser, MovesTheOtherFieldsUnchanged) {
-    api::MeUserData user{.id = api::JsonValue{api::JsonNumber{"5"}},
+    api::MeUserData user{.id = json::JsonValue{json::JsonNumber{"5"}},
                          .email = "Ann@Example.org ",
                          .role = "admin",
                          .is_email_verified = true};

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 
-namespace velmor::common {
+namespace velmor::json {
 namespace {
 
 TEST(WipeStrings, EmptiesEveryStringValueAndKeepsTheRest) {
@@ -45,4 +45,4 @@ TEST(WipeStrings, OverwritesTheBytesWhereTheSecretStood) {
 }
 
 }  // namespace
-}  // namespace velmor::common
+}  // namespace velmor::json

@@ -11,8 +11,8 @@
 namespace velmor::dispatch {
 namespace {
 
-using common::describe_json_value;
 using nlohmann::json;
+using velmor::json::describe_json_value;
 
 // One argument as read, holding the value type of its kind.
 using ArgValue = std::variant<std::string, std::int64_t, bool, db::GetWordsParams>;

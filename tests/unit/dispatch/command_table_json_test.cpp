@@ -67,5 +67,13 @@ TEST(CommandTableJson, ListsEachRowsNameAndArgumentsInTableOrder) {
     }
 }
 
+// The interface's record types are checked against these lists, so they must be the answers' keys.
+TEST(RecordKeysJson, ListsEachRecordsKeysInAnswerOrder) {
+    EXPECT_EQ(
+        record_keys_json(),
+        R"({"Word":["id","word","meaning","topic","times_shown","last_shown","created_at"],)"
+        R"("Topic":["id","topic","is_active"],"Settings":["id","interval_minutes","is_active"]})");
+}
+
 }  // namespace
 }  // namespace velmor::dispatch

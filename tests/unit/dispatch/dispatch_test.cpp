@@ -456,14 +456,14 @@ CommandRow greeting_row(RunsOn runs_on, const std::shared_ptr<Gate>& gate,
                         const std::shared_ptr<std::thread::id>& body_thread) {
     return command_row(
         "greet", runs_on, state_keys("greeting"), argument_keys("name", "times"),
-        [gate, body_thread](const Greeting& greeting, const std::string& name,
-                            std::int64_t times) -> std::expected<JsonText, std::string> {
+        [gate, body_thread](const Greeting& greeting, const std::string& name, std::int64_t times)
+            -> std::expected<velmor::json::JsonText, std::string> {
             *body_thread = std::this_thread::get_id();
             if (gate && !gate->wait()) return std::unexpected(std::string("gate stayed shut"));
             if (times < 0) return std::unexpected(std::string("negative times"));
             std::string text;
             for (std::int64_t i = 0; i < times; ++i) text += greeting.salutation + " " + name + ";";
-            return JsonText{json(text).dump()};
+            return velmor::json::JsonText{json(text).dump()};
         });
 }
 

@@ -16,16 +16,16 @@ struct Greeting {
     constexpr auto on_interface = RunsOn::interface_thread;
 #if ROW_CASE == 1  // a key too few for the body's parameters
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys(),
-                       [](const Greeting&, const std::string&) { return JsonText{}; });
+                       [](const Greeting&, const std::string&) { return json::JsonText{}; });
 #elif ROW_CASE == 2  // a key too many
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys("name", "x"),
-                       [](const Greeting&, const std::string&) { return JsonText{}; });
+                       [](const Greeting&, const std::string&) { return json::JsonText{}; });
 #elif ROW_CASE == 3  // a state taken by value
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys(),
-                       [](Greeting) { return JsonText{}; });
+                       [](Greeting) { return json::JsonText{}; });
 #elif ROW_CASE == 4  // an argument of no kind
     return command_row("greet", on_interface, state_keys("greeting"), argument_keys("ratio"),
-                       [](const Greeting&, double) { return JsonText{}; });
+                       [](const Greeting&, double) { return json::JsonText{}; });
 #elif ROW_CASE == 5  // an answer nothing writes
     return command_row(
         "greet", on_interface, state_keys("greeting"), argument_keys(),

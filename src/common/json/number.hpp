@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace velmor::api {
+namespace velmor::json {
 
 // The double nearest to a JSON number's text; none when its magnitude is beyond the largest
 // double. A value too small for a double reads as zero of its sign, as strtod rounds it.
@@ -31,4 +31,4 @@ inline std::optional<double> json_number_as_double(std::string_view text) {
     return rounded;
 }
 
-}  // namespace velmor::api
+}  // namespace velmor::json

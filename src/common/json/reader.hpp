@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/json_value.hpp"
+#include "common/json/value.hpp"
 
-namespace velmor::api {
+namespace velmor::json {
 
 // Nesting of read values: the outermost array or object is level 1, and this is the deepest level
 // that is still read. Skipped values have no limit.
@@ -45,7 +45,8 @@ class JsonReader {
 
     // Reads one whole value of any kind within the nesting limit.
     bool read_value(JsonValue& out);
-    // Steps over one whole value of any kind; checks the grammar but not the nesting depth.
+    // Steps over one whole value of any kind through the same steps, keeping nothing; checks the
+    // grammar but not the nesting depth.
     bool skip_value();
 
     // True when only white space is left.
@@ -55,20 +56,33 @@ class JsonReader {
     const std::string& error() const { return error_; }
 
   private:
+    // Reading keeps what it scans and counts the nesting; skipping keeps nothing, has no limit
+    // and words a few of its failures as a step over the whole value sees them.
+    enum class Mode { Read, Skip };
+    // An open container: the bracket that closes it and whether its first item is still to come.
+    struct Open {
+        char close;
+        bool first_item;
+    };
+
     bool fail(std::string_view why);
     void skip_white_space();
     bool expect_literal(std::string_view word);
     bool scan_number(std::string* out);
     bool scan_string(std::string* out);
-    bool enter();
-    Step next_item(char close);
+    bool enter(char close, Mode mode);
+    Step next_item(char close, Mode mode);
+    Step expect_colon();
+    bool skip_key();
+    bool skip_scalar_or_enter();
 
     std::string_view text_;
     std::size_t pos_ = 0;
-    // One entry per open container of the read path: whether its first item is still to come.
-    std::vector<bool> first_item_;
+    // The containers open on the way in, read or skipped; kept on the heap, so that a deeply
+    // nested skipped value costs no stack.
+    std::vector<Open> open_;
     bool failed_ = false;
     std::string error_;
 };
 
-}  // namespace velmor::api
+}  // namespace velmor::json

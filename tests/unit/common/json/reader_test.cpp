@@ -1,11 +1,11 @@
 // The strict reader's grammar: what one whole JSON value may look like, and what strings become.
-#include "api/json_reader.hpp"
+#include "common/json/reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace velmor::api {
+namespace velmor::json {
 namespace {
 
 bool reads_whole(const std::string& text) {
@@ -117,11 +117,27 @@ TEST(JsonReaderDepth, CountsReadContainersOnly) {
 }
 
 TEST(JsonReaderDepth, SkippingStillChecksTheGrammar) {
-    for (const char* text : {"[1,]", "{\"a\"}", "[}", "[1", "{\"a\":1 \"b\":2}", "\"\\q\""}) {
-        JsonReader reader(text);
-        EXPECT_FALSE(reader.skip_value()) << text;
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[1,]", "expected a value at byte 3"},
+        {"{\"a\"}", "expected a colon at byte 4"},
+        {"[}", "expected a value at byte 1"},
+        {"[1", "unexpected end at byte 2"},
+        {"[1,", "unexpected end at byte 3"},
+        {"{\"a\":1 \"b\":2}", "expected a comma or a closing bracket at byte 7"},
+        {"{,}", "expected a key at byte 1"},
+        {"\"\\q\"", "invalid escape at byte 3"},
+        {"tru", "invalid literal at byte 0"},
+    };
+    for (const auto& c : cases) {
+        JsonReader reader(c.text);
+        EXPECT_FALSE(reader.skip_value()) << c.text;
+        EXPECT_EQ(reader.error(), c.error) << c.text;
     }
 }
 
 }  // namespace
-}  // namespace velmor::api
+}  // namespace velmor::json

@@ -1,11 +1,11 @@
 // Argument readers: strict kinds and one wording for every mismatch.
-#include "common/json_arguments.hpp"
+#include "common/json/arguments.hpp"
 
 #include <limits>
 
 #include "common/secret_string.hpp"
 
-namespace velmor::common {
+namespace velmor::json {
 
 using nlohmann::json;
 
@@ -97,10 +97,10 @@ std::expected<const json*, std::string> argument_member(std::string_view command
 
 void wipe_strings(nlohmann::json& args) {
     if (args.is_string()) {
-        wipe_secret(args.get_ref<std::string&>());
+        common::wipe_secret(args.get_ref<std::string&>());
     } else if (args.is_structured()) {
         for (auto& item : args) wipe_strings(item);
     }
 }
 
-}  // namespace velmor::common
+}  // namespace velmor::json

@@ -1,13 +1,13 @@
 // The strict JSON pull reader: the grammar of RFC 8259, UTF-8 checked inside strings, surrogate
 // pairs joined, and a depth count over the containers that the caller reads.
-#include "api/json_reader.hpp"
+#include "common/json/reader.hpp"
 
 #include <cstdint>
 
-#include "api/json_number.hpp"
+#include "common/json/number.hpp"
 #include "common/utf8.hpp"
 
-namespace velmor::api {
+namespace velmor::json {
 namespace {
 
 bool is_white_space(char c) {
@@ -219,26 +219,26 @@ bool JsonReader::scan_string(std::string* out) {
     return fail("unterminated string");
 }
 
-bool JsonReader::enter() {
-    if (first_item_.size() >= static_cast<std::size_t>(max_read_depth))
+bool JsonReader::enter(char close, Mode mode) {
+    if (mode == Mode::Read && open_.size() >= static_cast<std::size_t>(max_read_depth))
         return fail("nesting too deep");
-    first_item_.push_back(true);
+    open_.push_back(Open{close, true});
     ++pos_;
     return true;
 }
 
 bool JsonReader::begin_object() {
     if (peek() != JsonKind::Object) return fail("expected an object");
-    return enter();
+    return enter('}', Mode::Read);
 }
 
 bool JsonReader::begin_array() {
     if (peek() != JsonKind::Array) return fail("expected an array");
-    return enter();
+    return enter(']', Mode::Read);
 }
 
-JsonReader::Step JsonReader::next_item(char close) {
-    if (failed_ || first_item_.empty()) {
+JsonReader::Step JsonReader::next_item(char close, Mode mode) {
+    if (failed_ || open_.empty()) {
         fail("no open container");
         return Step::Fail;
     }
@@ -249,25 +249,22 @@ JsonReader::Step JsonReader::next_item(char close) {
     }
     if (text_[pos_] == close) {
         ++pos_;
-        first_item_.pop_back();
+        open_.pop_back();
         return Step::Done;
     }
-    if (first_item_.back()) {
-        first_item_.back() = false;
+    if (open_.back().first_item) {
+        open_.back().first_item = false;
         return Step::Item;
     }
     if (text_[pos_] != ',') {
-        fail("expected a comma");
+        fail(mode == Mode::Read ? "expected a comma" : "expected a comma or a closing bracket");
         return Step::Fail;
     }
     ++pos_;
     return Step::Item;
 }
 
-JsonReader::Step JsonReader::next_member(std::string& key) {
-    const Step step = next_item('}');
-    if (step != Step::Item) return step;
-    if (!read_string(key)) return Step::Fail;
+JsonReader::Step JsonReader::expect_colon() {
     skip_white_space();
     if (pos_ >= text_.size() || text_[pos_] != ':') {
         fail("expected a colon");
@@ -277,8 +274,15 @@ JsonReader::Step JsonReader::next_member(std::string& key) {
     return Step::Item;
 }
 
+JsonReader::Step JsonReader::next_member(std::string& key) {
+    const Step step = next_item('}', Mode::Read);
+    if (step != Step::Item) return step;
+    if (!read_string(key)) return Step::Fail;
+    return expect_colon();
+}
+
 JsonReader::Step JsonReader::next_element() {
-    return next_item(']');
+    return next_item(']', Mode::Read);
 }
 
 bool JsonReader::read_value(JsonValue& out) {
@@ -337,73 +341,59 @@ bool JsonReader::read_value(JsonValue& out) {
     return fail("expected a value");
 }
 
-// Iterative, so that a deeply nested value that nobody reads costs no stack.
+bool JsonReader::skip_key() {
+    skip_white_space();
+    if (pos_ >= text_.size()) return fail("unexpected end");
+    if (text_[pos_] != '"') return fail("expected a key");
+    return scan_string(nullptr);
+}
+
+// The start of a skipped value: a scalar scanned whole, or a container entered.
+bool JsonReader::skip_scalar_or_enter() {
+    skip_white_space();
+    if (pos_ >= text_.size()) return fail("unexpected end");
+    switch (text_[pos_]) {
+        case '{':
+            return enter('}', Mode::Skip);
+        case '[':
+            return enter(']', Mode::Skip);
+        case '"':
+            return scan_string(nullptr);
+        case 't':
+            return expect_literal("true");
+        case 'f':
+            return expect_literal("false");
+        case 'n':
+            return expect_literal("null");
+        default:
+            if (text_[pos_] == '-' || is_digit(text_[pos_])) return scan_number(nullptr);
+            return fail("expected a value");
+    }
+}
+
+// A loop over the steps rather than a recursion: each turn starts one value, then closes every
+// container that ends after it, until the next item begins or the skipped value is done.
 bool JsonReader::skip_value() {
-    std::vector<char> closers;
-    enum class Expect { Value, Key, AfterValue } expect = Expect::Value;
+    if (failed_) return false;
+    const std::size_t outer = open_.size();
     for (;;) {
-        if (failed_) return false;
-        if (expect == Expect::AfterValue && closers.empty()) return true;
-        skip_white_space();
-        if (pos_ >= text_.size()) return fail("unexpected end");
-        const char c = text_[pos_];
-        switch (expect) {
-            case Expect::Value:
-                if (c == '{' || c == '[') {
-                    ++pos_;
-                    skip_white_space();
-                    const char close = c == '{' ? '}' : ']';
-                    if (pos_ < text_.size() && text_[pos_] == close) {
-                        ++pos_;
-                        expect = Expect::AfterValue;
-                    } else {
-                        closers.push_back(close);
-                        expect = close == '}' ? Expect::Key : Expect::Value;
-                    }
-                    continue;
-                }
-                if (c == '"') {
-                    if (!scan_string(nullptr)) return false;
-                } else if (c == '-' || is_digit(c)) {
-                    if (!scan_number(nullptr)) return false;
-                } else if (c == 't') {
-                    if (!expect_literal("true")) return false;
-                } else if (c == 'f') {
-                    if (!expect_literal("false")) return false;
-                } else if (c == 'n') {
-                    if (!expect_literal("null")) return false;
-                } else {
-                    return fail("expected a value");
-                }
-                expect = Expect::AfterValue;
-                continue;
-            case Expect::Key:
-                if (c != '"') return fail("expected a key");
-                if (!scan_string(nullptr)) return false;
-                skip_white_space();
-                if (pos_ >= text_.size() || text_[pos_] != ':') return fail("expected a colon");
-                ++pos_;
-                expect = Expect::Value;
-                continue;
-            case Expect::AfterValue:
-                if (c == ',') {
-                    ++pos_;
-                    expect = closers.back() == '}' ? Expect::Key : Expect::Value;
-                } else if (c == closers.back()) {
-                    ++pos_;
-                    closers.pop_back();
-                } else {
-                    return fail("expected a comma or a closing bracket");
-                }
-                continue;
+        if (!skip_scalar_or_enter()) return false;
+        for (;;) {
+            if (open_.size() == outer) return true;
+            const char close = open_.back().close;
+            const Step step = next_item(close, Mode::Skip);
+            if (step == Step::Fail) return false;
+            if (step == Step::Done) continue;
+            if (close == '}' && (!skip_key() || expect_colon() == Step::Fail)) return false;
+            break;
         }
     }
 }
 
 bool JsonReader::at_end() {
-    if (failed_ || !first_item_.empty()) return false;
+    if (failed_ || !open_.empty()) return false;
     skip_white_space();
     return pos_ == text_.size();
 }
 
-}  // namespace velmor::api
+}  // namespace velmor::json

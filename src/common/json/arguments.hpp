@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmor::common {
+namespace velmor::json {
 
 // What a JSON value is, as refusal texts name it: `null`, ``boolean `true` ``, ``integer `5` ``,
 // ``floating point `5.5` ``, `string "5"`, `array`, `object`.
@@ -41,4 +41,4 @@ std::expected<const nlohmann::json*, std::string> argument_member(std::string_vi
 // names, never secrets, and stay.
 void wipe_strings(nlohmann::json& args);
 
-}  // namespace velmor::common
+}  // namespace velmor::json

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-namespace velmor::api {
+namespace velmor::json {
 
 struct JsonValue;
 struct JsonMember;
@@ -34,4 +34,4 @@ struct JsonMember {
     bool operator==(const JsonMember&) const = default;
 };
 
-}  // namespace velmor::api
+}  // namespace velmor::json
