@@ -198,9 +198,16 @@ void get_words_json_from_rows(benchmark::State& bench, const WordStore& store) {
     }
 }
 
+// The record path, which get_words no longer takes: the rows read into records under the lock.
+std::expected<std::vector<db::Word>, std::string> word_records(const WordStore& store) {
+    auto lock = store.state()->lock();
+    if (!lock) return std::unexpected(lock.error());
+    return db::db_get_words(**lock, query_params);
+}
+
 void get_words_store_only(benchmark::State& bench, const WordStore& store) {
     for (auto _ : bench) {
-        auto words = commands::get_words(*store.state(), query_params);
+        auto words = word_records(store);
         if (!words) {
             bench.SkipWithError(words.error().c_str());
             break;
@@ -210,7 +217,7 @@ void get_words_store_only(benchmark::State& bench, const WordStore& store) {
 }
 
 void get_words_answer_json_only(benchmark::State& bench, const WordStore& store) {
-    const auto words = commands::get_words(*store.state(), query_params);
+    const auto words = word_records(store);
     if (!words) {
         bench.SkipWithError(words.error().c_str());
         return;

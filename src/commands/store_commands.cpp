@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "db/store.hpp"
+#include "db/word_list_json.hpp"
 
 namespace velmor::commands {
 namespace {
@@ -26,9 +27,14 @@ std::expected<void, std::string> add_word(DbState& state, const std::string& wor
         state, [&](db::Connection& db) { return db::db_add_word(db, word, meaning, topic); });
 }
 
-std::expected<std::vector<db::Word>, std::string> get_words(DbState& state,
-                                                            const db::GetWordsParams& params) {
-    return with_connection(state, [&](db::Connection& db) { return db::db_get_words(db, params); });
+std::expected<json::JsonText, std::string> get_words(DbState& state,
+                                                     const db::GetWordsParams& params) {
+    return with_connection(state,
+                           [&](db::Connection& db) -> std::expected<json::JsonText, std::string> {
+                               auto written = db::db_get_words_json(db, params);
+                               if (!written) return std::unexpected(std::move(written).error());
+                               return json::JsonText{std::move(*written)};
+                           });
 }
 
 std::expected<void, std::string> update_word(DbState& state, std::int64_t id,

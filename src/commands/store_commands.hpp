@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json/text.hpp"
 #include "common/wake_channel.hpp"
 #include "db/db_state.hpp"
 #include "db/records.hpp"
@@ -18,8 +19,10 @@ using db::DbState;
 // Interface thread (any thread is safe: each body takes the lock for its whole work).
 std::expected<void, std::string> add_word(DbState& state, const std::string& word,
                                           const std::string& meaning, const std::string& topic);
-std::expected<std::vector<db::Word>, std::string> get_words(DbState& state,
-                                                            const db::GetWordsParams& params);
+// The word list is written straight from the statement's rows as the answer's JSON text, with no
+// records in between: a long list costs one pass.
+std::expected<json::JsonText, std::string> get_words(DbState& state,
+                                                     const db::GetWordsParams& params);
 std::expected<void, std::string> update_word(DbState& state, std::int64_t id,
                                              const std::string& word, const std::string& meaning);
 std::expected<void, std::string> delete_word(DbState& state, std::int64_t id);

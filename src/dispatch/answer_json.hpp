@@ -19,6 +19,8 @@ inline constexpr std::string_view null_json = "null";
 
 std::string bool_json(bool value);
 // {"id":..,"word":..,"meaning":..,"topic":..,"times_shown":..,"last_shown":..|null,"created_at":..}
+// The list written from records. get_words answers with the list written straight from the rows
+// (db::db_get_words_json); this record path is the reference its tests and benchmark compare.
 std::string word_json(const db::Word& word);
 std::string words_json(const std::vector<db::Word>& words);
 // {"id":..,"topic":..,"is_active":true|false}
@@ -35,9 +37,6 @@ std::string app_configs_json(const api::AppConfigs& configs);
 // one for optional values.
 inline std::string answer_json(bool value) {
     return bool_json(value);
-}
-inline std::string answer_json(const std::vector<db::Word>& words) {
-    return words_json(words);
 }
 inline std::string answer_json(const std::vector<db::Topic>& topics) {
     return topics_json(topics);

@@ -3,24 +3,8 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/store_commands.hpp"
-#include "db/word_list_json.hpp"
 
 namespace velmor::dispatch {
-
-namespace {
-
-// A long list is written straight from the statement's rows into the answer, with no records in
-// between.
-std::expected<json::JsonText, std::string> get_words_answer(db::DbState& state,
-                                                            const db::GetWordsParams& params) {
-    auto held = state.lock();
-    if (!held) return std::unexpected(held.error());
-    auto written = db::db_get_words_json(**held, params);
-    if (!written) return std::unexpected(written.error());
-    return json::JsonText{std::move(*written)};
-}
-
-}  // namespace
 
 const CommandRow* CommandTable::find(std::string_view name) const {
     for (const auto& row : rows_) {
@@ -35,7 +19,7 @@ std::vector<CommandRow> store_command_rows() {
     rows.push_back(command_row("add_word", on_interface, state_keys("dbState"),
                                argument_keys("word", "meaning", "topic"), commands::add_word));
     rows.push_back(command_row("get_words", on_interface, state_keys("state"),
-                               argument_keys("params"), get_words_answer));
+                               argument_keys("params"), commands::get_words));
     rows.push_back(command_row("get_topics", on_interface, state_keys("state"), argument_keys(),
                                commands::get_topics));
     rows.push_back(command_row("update_word", on_interface, state_keys("state"),

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,14 @@ using velmor::db::testing::open_store;
 using velmor::db::testing::outcome;
 using velmor::db::testing::RawDb;
 using velmor::db::testing::TempFolder;
+
+// The words get_words answers, read back from its JSON text.
+std::expected<nlohmann::json, std::string> listed_words(commands::DbState& state,
+                                                        const db::GetWordsParams& params) {
+    auto written = commands::get_words(state, params);
+    if (!written) return std::unexpected(written.error());
+    return nlohmann::json::parse(written->text);
+}
 
 class StoreCommandsTest : public ::testing::Test {
   protected:
@@ -47,27 +58,27 @@ TEST_F(StoreCommandsTest, EachCommandRunsItsOperationWithItsArguments) {
     EXPECT_FALSE(topics->at(0).is_active);
     const auto topic_id = topics->at(0).id;
 
-    auto listed = commands::get_words(*state, {topic_id, "meaning", "DESC", std::nullopt});
+    auto listed = listed_words(*state, {topic_id, "meaning", "DESC", std::nullopt});
     ASSERT_TRUE(listed.has_value()) << listed.error();
     ASSERT_EQ(listed->size(), 2u);
-    EXPECT_EQ(listed->at(0).word, "sehen");
-    EXPECT_EQ(listed->at(0).meaning, "to see");
-    EXPECT_EQ(listed->at(0).topic, "Verbs");
-    const auto id = listed->at(0).id;
+    EXPECT_EQ(listed->at(0)["word"], "sehen");
+    EXPECT_EQ(listed->at(0)["meaning"], "to see");
+    EXPECT_EQ(listed->at(0)["topic"], "Verbs");
+    const std::int64_t id = listed->at(0)["id"];
 
     ASSERT_EQ(outcome(commands::update_word(*state, id, "sah", "saw")), "ok");
-    listed = commands::get_words(*state, {topic_id, "word", "asc", " sa "});
+    listed = listed_words(*state, {topic_id, "word", "asc", " sa "});
     ASSERT_TRUE(listed.has_value());
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(listed->at(0).id, id);
-    EXPECT_EQ(listed->at(0).word, "sah");
-    EXPECT_EQ(listed->at(0).meaning, "saw");
+    EXPECT_EQ(listed->at(0)["id"], id);
+    EXPECT_EQ(listed->at(0)["word"], "sah");
+    EXPECT_EQ(listed->at(0)["meaning"], "saw");
 
     ASSERT_EQ(outcome(commands::delete_word(*state, id)), "ok");
-    listed = commands::get_words(*state, {topic_id, "word", "asc", std::nullopt});
+    listed = listed_words(*state, {topic_id, "word", "asc", std::nullopt});
     ASSERT_TRUE(listed.has_value());
     ASSERT_EQ(listed->size(), 1u);
-    EXPECT_EQ(listed->at(0).word, "gehen");
+    EXPECT_EQ(listed->at(0)["word"], "gehen");
 
     EXPECT_EQ(commands::toggle_topic(*state, "Verbs").value_or(false), true);
     EXPECT_EQ(commands::toggle_topic(*state, "verbs").value_or(true), false);
