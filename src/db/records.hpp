@@ -2,7 +2,6 @@
 // that reading rows and writing answers follow, and the word-list query's parameters.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,32 +32,6 @@ constexpr bool each_field(const Fields& fields, Visit&& visit) {
             return (visit(field, index++) && ...);
         },
         fields);
-}
-
-// The text before a field's value in a compact JSON object: {"id": for the first, then ,"word":
-// and so on. Keys are plain names that need no escaping; a key too long for `text` stops the
-// build, as writing past an array is no constant expression.
-struct KeyPrefix {
-    char text[32] = {};
-    std::size_t size = 0;
-    constexpr std::string_view view() const { return {text, size}; }
-};
-
-// Made at compile time, so that writing a key is one copy of a known size.
-template <typename Fields>
-constexpr std::array<KeyPrefix, std::tuple_size_v<Fields>> json_key_prefixes(const Fields& fields) {
-    std::array<KeyPrefix, std::tuple_size_v<Fields>> prefixes{};
-    each_field(fields, [&](const auto& field, std::size_t index) {
-        KeyPrefix& prefix = prefixes[index];
-        const auto put = [&](char c) { prefix.text[prefix.size++] = c; };
-        put(index == 0 ? '{' : ',');
-        put('"');
-        for (const char c : field.key) put(c);
-        put('"');
-        put(':');
-        return true;
-    });
-    return prefixes;
 }
 
 // One row of `words`.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/json/object_keys.hpp"
 #include "common/json/string_writer.hpp"
 #include "db/statement.hpp"
 #include "db/word_query.hpp"
@@ -48,7 +49,7 @@ std::expected<void, std::string> append_text_column(std::string& out, const Stat
     return {};
 }
 
-constexpr auto word_key_prefixes = json_key_prefixes(word_fields);
+constexpr auto word_key_prefixes = json::key_prefixes(word_fields);
 
 // Appends column `column` as the value of a field of type `Value`, or gives its error text.
 template <typename Value>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/json/object_keys.hpp"
 #include "common/json/string_writer.hpp"
 
 namespace velmor::dispatch {
@@ -75,7 +76,7 @@ std::size_t field_value_size(bool value) {
 }
 
 template <const auto& fields>
-constexpr auto key_prefixes = db::json_key_prefixes(fields);
+constexpr auto key_prefixes = json::key_prefixes(fields);
 
 // A record as a JSON object with the keys of its field list, in list order.
 template <const auto& fields, typename Record>
