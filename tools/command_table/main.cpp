@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     }
     const std::string output = argv[1];
     const std::string json =
-        "{\"commands\":" + velmor::dispatch::command_table_json(velmor::dispatch::program_command_table()) +
+        "{\"commands\":" +
+        velmor::dispatch::command_table_json(velmor::dispatch::program_command_table()) +
         ",\"records\":" + velmor::dispatch::record_keys_json() + "}\n";
     // Written beside the output and renamed over it, so a failed run leaves no half file.
     const std::string partial = output + ".partial";

@@ -170,13 +170,10 @@ std::size_t string_size(std::string_view text, StringPolicy<bad_utf8, controls> 
             i += length != 0 ? length : 1;
             continue;
         }
-        if (c == '"' || c == '\\') {
-            size += 2;
-        } else if (controls == ControlEscape::short_form && detail::short_escape(c) != 0) {
-            size += 2;
-        } else {
-            size += 6;
-        }
+        const bool two_bytes =
+            c == '"' || c == '\\' ||
+            (controls == ControlEscape::short_form && detail::short_escape(c) != 0);
+        size += two_bytes ? 2 : 6;
         ++i;
     }
     return size;
