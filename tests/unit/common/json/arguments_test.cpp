@@ -1,11 +1,11 @@
 // A call's argument tree after the wipe: every string value is empty and its bytes are zeros,
 // nested ones included; keys, numbers, booleans and null stay as they were.
+#include "common/json/arguments.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
-
-#include "common/json/arguments.hpp"
 
 namespace velmor::json {
 namespace {
