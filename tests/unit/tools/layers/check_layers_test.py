@@ -43,17 +43,17 @@ class LayeringCheck(unittest.TestCase):
             return check_layers.check(src.resolve(), targets, compiled, table)
 
     def test_accepts_a_layering_whose_links_match_its_includes(self):
-        files = {"lib/run.cpp": ["commands", "db"], "commands/body.cpp": ["db"]}
-        self.assertEqual(self.faults(files, {"lib": ["commands", "db"], "commands": ["db"]}), [])
+        files = {"startup/run.cpp": ["commands", "db"], "commands/body.cpp": ["db"]}
+        self.assertEqual(self.faults(files, {"startup": ["commands", "db"], "commands": ["db"]}), [])
 
     def test_reports_each_fault_by_file_or_module(self):
         cases = [
             ("an include without its link",
-             {"lib/run.cpp": ["db"]}, {},
-             ["src/lib/run.cpp: includes db/ but lib does not link it"]),
+             {"startup/run.cpp": ["db"]}, {},
+             ["src/startup/run.cpp: includes db/ but startup does not link it"]),
             ("a link without an include",
-             {"lib/run.cpp": []}, {"lib": ["db"]},
-             ["src/lib: links db but includes nothing of it"]),
+             {"startup/run.cpp": []}, {"startup": ["db"]},
+             ["src/startup: links db but includes nothing of it"]),
             ("a cycle through headers",
              {"commands/a.hpp": ["scheduler"], "scheduler/b.hpp": ["commands"]},
              {"commands": ["scheduler"], "scheduler": ["commands"]},
@@ -65,12 +65,12 @@ class LayeringCheck(unittest.TestCase):
 
     def test_leaves_out_sources_no_target_compiles(self):
         # A source of a part the configuration does not build (the GTK program without it).
-        files = {"lib/run.cpp": [], "lib/window.cxx.cpp": ["gtk"]}
+        files = {"startup/run.cpp": [], "startup/window.cxx.cpp": ["gtk"]}
         with tempfile.TemporaryDirectory() as root:
             src = tree(root, files)
-            targets = {"t_lib": ({"lib"}, set())}
-            compiled = {(src / "lib/run.cpp").resolve()}
-            table = open_table({"lib", "gtk"})
+            targets = {"t_startup": ({"startup"}, set())}
+            compiled = {(src / "startup/run.cpp").resolve()}
+            table = open_table({"startup", "gtk"})
             self.assertEqual(check_layers.check(src.resolve(), targets, compiled, table), [])
 
     def test_the_program_s_table_accepts_includes_down_its_rows(self):
