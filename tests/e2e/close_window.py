@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Asks an X window to close the way a window manager's close button does: a WM_DELETE_WINDOW
-# client message. There is no window manager under the test display, so the tests send it here.
+# client message. Most test displays have no window manager, so the tests send it here.
 # Usage: close_window.py WINDOW_ID (hex or decimal), with DISPLAY set.
 import ctypes
 import ctypes.util

@@ -185,10 +185,12 @@ export async function processEnded(pid) {
   }
 }
 
-// The ids of the top-level X windows titled exactly `title`.
+// The ids of the program's X windows titled exactly `title`. The whole tree is searched: a window
+// manager puts each top-level window into a frame of its own.
 export async function windowIds(world, title) {
-  const {stdout} = await run('xwininfo', ['-root', '-children'], {env: world.env});
-  // Lines read `0x1e00007 "Velmor": ("velmor" "Velmor")  800x600+0+0  +0+0`; the name comes first.
+  const {stdout} = await run('xwininfo', ['-root', '-tree'], {env: world.env});
+  // Lines read `0x1e00007 "Velmor": ("velmor" "Velmor")  800x600+0+0  +0+0`, indented by depth;
+  // the name comes first.
   const named = ` ${JSON.stringify(title)}: `;
   return stdout.split('\n')
     .map((line) => line.trim())
@@ -223,7 +225,7 @@ export function waitForMapState(world, title, state) {
 }
 
 // Presses the close button of the window titled `title`, as a window manager would on a click:
-// the display has no window manager, so close_window.py sends the WM_DELETE_WINDOW message.
+// close_window.py sends the WM_DELETE_WINDOW message, with or without a window manager.
 export async function pressCloseButton(world, title) {
   const ids = await windowIds(world, title);
   if (ids.length !== 1) throw new Error(`expected one window titled "${title}", found ${ids.length}`);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "common/json/text.hpp"
 #include "common/secret_string.hpp"
@@ -90,6 +91,39 @@ std::expected<BridgeCall, std::string> read_page_message(JSCValue* message) {
     if (text != nullptr) common::wipe_secret(const_cast<char*>(text), size);
     g_bytes_unref(bytes);
     return call;
+}
+
+// Where a window on screen is now: the upper-left corner of its frame, as GTK's default gravity
+// reads it and as `gtk_window_move` takes it back, and the size of the window inside the frame.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The place of `toplevel` to give back when it is shown again, where the program places its
+// windows itself: on X11, and while the window is mapped, neither maximised nor full screen (GTK
+// restores those states by itself). On Wayland the compositor decides, and nothing is kept.
+std::optional<WindowPlace> place_to_keep(GtkWindow* toplevel) {
+#ifdef GDK_WINDOWING_X11
+    auto* widget = GTK_WIDGET(toplevel);
+    if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget)) || !gtk_widget_get_mapped(widget)) {
+        return std::nullopt;
+    }
+    constexpr auto own_placement =
+        GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED;
+    if ((gdk_window_get_state(gtk_widget_get_window(widget)) & own_placement) != 0) {
+        return std::nullopt;
+    }
+    WindowPlace place;
+    gtk_window_get_position(toplevel, &place.x, &place.y);
+    gtk_window_get_size(toplevel, &place.width, &place.height);
+    return place;
+#else
+    (void)toplevel;
+    return std::nullopt;
+#endif
 }
 
 void run_posted(gpointer data) {
@@ -219,7 +253,16 @@ std::expected<void, std::string> GtkBackend::hide_window(const std::string& labe
     assert(on_interface_thread());
     auto window = require(label);
     if (!window) return std::unexpected(window.error());
-    gtk_widget_hide((*window)->toplevel);
+    auto* toplevel = GTK_WINDOW((*window)->toplevel);
+    // GTK places a window anew each time it maps it, so a window shown again would not come
+    // back where the user left it. The place is read while the window is on screen and set
+    // after the hide, since unmapping drops a place set before; the next map then uses it.
+    const auto place = place_to_keep(toplevel);
+    gtk_widget_hide(GTK_WIDGET(toplevel));
+    if (place) {
+        gtk_window_move(toplevel, place->x, place->y);
+        gtk_window_resize(toplevel, place->width, place->height);
+    }
     return {};
 }
 
