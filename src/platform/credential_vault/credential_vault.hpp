@@ -52,8 +52,8 @@ class CredentialVault {
     // For an explicit sign-in only, before anything is sent: when the storage is locked, asks
     // the desktop to unlock it (the desktop shows its own prompt) and waits at most `limit` for
     // the answer. Unlocked storage answers at once, without a prompt. StorageUnavailable when the
-    // storage cannot be reached or stays locked (the prompt dismissed or not shown, or no answer
-    // within `limit`).
+    // storage cannot be reached or stays locked (the prompt dismissed or not shown, no answer
+    // within `limit`, or the storage service gone meanwhile, which ends the wait at once).
     virtual std::expected<void, CredentialError> unlock_for_sign_in(
         std::chrono::milliseconds limit) = 0;
 };

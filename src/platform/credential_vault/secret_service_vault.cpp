@@ -206,6 +206,11 @@ std::expected<void, CredentialError> SecretServiceVault::unlock_for_sign_in(
                 return std::unexpected(storage_unavailable(
                     "the default collection is locked and its unlock prompt got no answer within " +
                     limit_text(limit)));
+            // Answered at once and without reading the state back: a service that is gone can
+            // only fail every further call.
+            case PromptOutcome::service_gone:
+                return std::unexpected(
+                    storage_unavailable("the keyring service went away during the unlock prompt"));
         }
     }
     // Read back rather than trusted: only the collection's own state says it takes the tokens now.

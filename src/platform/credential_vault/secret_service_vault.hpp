@@ -26,7 +26,9 @@ class SecretServiceVault final : public CredentialVault {
     // service's Unlock and the prompt it returns; the wait for the prompt's answer runs a main
     // context of its own on the caller's thread (never the GTK main loop). When `limit` passes
     // the call fails and the prompt stays open on the desktop (see secret_service_prompt.cpp for
-    // why it is not dismissed). The collection's state is read back before success is answered.
+    // why it is not dismissed); when the service leaves the bus meanwhile the call fails at once,
+    // without a further call to it. The collection's state is read back before success is
+    // answered.
     std::expected<void, CredentialError> unlock_for_sign_in(
         std::chrono::milliseconds limit) override;
 

@@ -1,5 +1,5 @@
 // Starting gnome-keyring-daemon on a private bus with a fresh home, unlocking it with a password
-// made for this run, and waiting until its default collection is there.
+// made for this run, waiting until its default collection is there, and ending it.
 #include "keyring/keyring_rig.hpp"
 
 #include <gio/gio.h>
@@ -122,12 +122,20 @@ std::expected<std::unique_ptr<KeyringRig>, std::string> KeyringRig::start(bool w
     return rig;
 }
 
+void KeyringRig::end_daemon(int signal) {
+    if (daemon_ <= 0) return;
+    kill(daemon_, signal);
+    int status = 0;
+    waitpid(daemon_, &status, 0);
+    daemon_ = 0;
+}
+
+void KeyringRig::kill_keyring() {
+    end_daemon(SIGKILL);
+}
+
 KeyringRig::~KeyringRig() {
-    if (daemon_ > 0) {
-        kill(daemon_, SIGTERM);
-        int status = 0;
-        waitpid(daemon_, &status, 0);
-    }
+    end_daemon(SIGTERM);
     bus_.reset();
     if (!home_.empty()) {
         std::error_code ignored;

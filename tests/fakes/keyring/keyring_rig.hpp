@@ -24,6 +24,11 @@ class KeyringRig {
     KeyringRig(const KeyringRig&) = delete;
     KeyringRig& operator=(const KeyringRig&) = delete;
 
+    // Kills the keyring (SIGKILL, as a crash ends it) and waits until the process has ended; the
+    // bus and the home folder stay. Nothing is served under the Secret Service's name afterwards.
+    // Any thread, but not beside another call of this member or the destructor.
+    void kill_keyring();
+
     // The bus address (what DBUS_SESSION_BUS_ADDRESS takes).
     const std::string& address() const { return bus_->address(); }
     // The keyring's home folder (its files lie under .local/share/keyrings).
@@ -33,6 +38,8 @@ class KeyringRig {
 
   private:
     KeyringRig() = default;
+    // Sends `signal` to the keyring, if it still runs, and waits for its end.
+    void end_daemon(int signal);
 
     std::unique_ptr<PrivateBus> bus_;
     std::string home_;

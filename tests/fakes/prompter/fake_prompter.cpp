@@ -31,6 +31,10 @@ int FakePrompter::prompts_shown() const {
     return record_->shown();
 }
 
+bool FakePrompter::wait_for_shown(std::chrono::milliseconds timeout) const {
+    return record_->wait_for_shown(timeout);
+}
+
 bool FakePrompter::wait_for_close(std::chrono::milliseconds timeout) const {
     return record_->wait_for_close(timeout);
 }

@@ -36,6 +36,8 @@ class FakePrompter {
 
     // Any thread. How many times a prompt has asked the user so far.
     int prompts_shown() const;
+    // Any thread. Waits until a prompt has asked the user; false when `timeout` passed first.
+    bool wait_for_shown(std::chrono::milliseconds timeout) const;
     // Any thread. Waits until a prompt has been closed (answered, withdrawn or stopped); false
     // when `timeout` passed first.
     bool wait_for_close(std::chrono::milliseconds timeout) const;

@@ -21,6 +21,11 @@ class PromptRecord {
         std::lock_guard guard(mutex_);
         return shown_;
     }
+    // Waits until at least one prompt has been shown; false when `timeout` passed first.
+    bool wait_for_shown(std::chrono::milliseconds timeout) const {
+        std::unique_lock guard(mutex_);
+        return changed_.wait_for(guard, timeout, [this] { return shown_ > 0; });
+    }
     // Waits until at least one prompt has been closed; false when `timeout` passed first.
     bool wait_for_close(std::chrono::milliseconds timeout) const {
         std::unique_lock guard(mutex_);

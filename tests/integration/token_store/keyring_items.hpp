@@ -30,6 +30,7 @@ class KeyringEnvironment : public ::testing::Environment {
     void TearDown() override { rig_.reset(); }
     // The rig while the tests run (between SetUp and TearDown).
     const fakes::KeyringRig& rig() const { return *rig_; }
+    fakes::KeyringRig& rig() { return *rig_; }
 
   private:
     bool with_keyring_;
