@@ -5,11 +5,14 @@
 deps:
 	@bash scripts/install-deps.sh
 
-# What building the program needs: the end-to-end tests' npm packages are left out.
+# What building, running and packaging the program needs: the [program] list of
+# scripts/debian-packages.txt and the interface's npm packages. `deps` adds the [tests] list and the
+# end-to-end tests' npm packages.
 program-deps:
 	@bash scripts/install-deps.sh --program
 
 # The program alone; `make test` builds the tests, the fakes and the benchmarks of the same tree.
+# Its configure includes them only when their libraries are installed, and says so when they are not.
 build: program-deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset program
@@ -29,7 +32,8 @@ lint:
 fuzz: deps
 	@FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) bash scripts/run-fuzz.sh search
 
-bench: build
+# Builds what it measures itself, the program included.
+bench: deps
 	@bash scripts/run-bench.sh
 
 # The Debian package from the release build: build/release/package/velmor_<version>_amd64.deb.

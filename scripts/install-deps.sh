@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need (idempotent, quiet when all are present),
-# then the npm packages of the interface and of the end-to-end tests when their lock files changed.
-# Usage: install-deps.sh [--program]   (--program: not the end-to-end tests' npm packages, which
-# building and running the program do not use)
+# Installs the Debian packages that the build and the tests need (idempotent, quiet when all are
+# present), then the npm packages of the interface and of the end-to-end tests when their lock files
+# changed.
+# Usage: install-deps.sh [--program]   (--program: only what building, running and packaging the
+# program needs: the [program] list of debian-packages.txt and the interface's npm packages)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+lists="program tests"
 test_packages=1
-[[ "${1:-}" == "--program" ]] && test_packages=0
+if [[ "${1:-}" == "--program" ]]; then
+  lists="program"
+  test_packages=0
+fi
 
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
+# The package names under the [name] headers of the lists asked for.
+mapfile -t wanted < <(awk -v lists=" $lists " '
+  /^[[:space:]]*(#|$)/ { next }
+  /^\[.*\]$/ { list = substr($0, 2, length($0) - 2); next }
+  index(lists, " " list " ") { print $1 }' "$here/debian-packages.txt")
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

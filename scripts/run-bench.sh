@@ -10,6 +10,9 @@ cd "$root"
 step() { echo; echo "== $*"; }
 
 step "build"
+# The benchmarks of the real program use the fakes of the default tree, so its tests are required
+# there (the default preset would leave them out when their libraries are missing).
+cmake --preset default -DVELMOR_BUILD_TESTS=ON -DVELMOR_BUILD_BENCH=ON >/dev/null
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target get_words_bench sign_in_round_trip_bench account_commands_bench
 

@@ -29,10 +29,13 @@ run_step() {
   return "$code"
 }
 
-# The whole tree of a preset: the program, the tests, the fakes and the benchmarks it enables.
+# build <preset> [cmake settings...]: the whole tree of a preset, the program, the tests, the fakes
+# and the benchmarks it enables.
 build() {
-  if ! { cmake --preset "$1" "${werror[@]}" >/dev/null && cmake --build --preset "$1"; }; then
-    echo "build ($1) failed"
+  local preset="$1"
+  shift
+  if ! { cmake --preset "$preset" "${werror[@]}" "$@" >/dev/null && cmake --build --preset "$preset"; }; then
+    echo "build ($preset) failed"
     return 1
   fi
 }
@@ -69,7 +72,10 @@ step "fuzz targets over their seed corpora"
 run_step "fuzz targets" fuzz.xml bash "$root/scripts/run-fuzz.sh" regress "$results/fuzz.xml"
 
 step "program build"
-run_step "build: default" "" build default && built=1 || built=0
+# The default preset leaves out the tests and the benchmarks when their libraries are missing;
+# here they are required, so that a machine without one fails instead of skipping them.
+run_step "build: default" "" build default -DVELMOR_BUILD_TESTS=ON -DVELMOR_BUILD_BENCH=ON &&
+  built=1 || built=0
 
 step "lint"
 run_step "lint" lint.xml bash "$root/scripts/lint.sh" "$results/lint.xml"
