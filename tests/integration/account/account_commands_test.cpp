@@ -2,7 +2,6 @@
 // service on loopback and an in-memory credential vault.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "account_fixture.hpp"
@@ -305,13 +304,6 @@ struct StartTasks {
         return restored->wait(std::chrono::seconds(30)) && checked->wait(std::chrono::seconds(30));
     }
 };
-
-std::vector<std::string> routes_once_there(const AccountWorld& world, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (world.routes().size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return world.routes();
-}
 
 // The service takes the start's two requests and never answers them; the account commands
 // answer all the same, long before those requests end by the client's time-outs (5 s here).

@@ -10,12 +10,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/api_client.hpp"
 #include "dispatch/dispatch.hpp"
 #include "fake_https_service.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
 #include "user/token_store.hpp"
+#include "user/user_state.hpp"
 
 namespace velmor::account_tests {
 
@@ -65,6 +68,22 @@ struct AccountWorld {
         return seen;
     }
 };
+
+// The service's paths once it has seen `count` requests, or after 20 s whatever it saw.
+inline std::vector<std::string> routes_once_there(const AccountWorld& world, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world.routes().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return world.routes();
+}
+
+// Who `state` holds, as "id email", "none" or "poisoned".
+inline std::string profile_text(user::UserState& state) {
+    auto held = state.lock();
+    if (!held) return "poisoned";
+    if (!**held) return "none";
+    return (**held)->id + " " + (**held)->email;
+}
 
 struct Answer {
     bool ok;

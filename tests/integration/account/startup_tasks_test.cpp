@@ -58,13 +58,6 @@ class StderrCapture {
     int saved_ = -1;
 };
 
-std::string profile_text(user::UserState& state) {
-    auto held = state.lock();
-    if (!held) return "poisoned";
-    if (!**held) return "none";
-    return (**held)->id + " " + (**held)->email;
-}
-
 struct RestoreCase {
     const char* what;
     bool stored;  // a pair of tokens in the vault at start
