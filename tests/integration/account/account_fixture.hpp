@@ -1,5 +1,6 @@
 // What the account tests share: a fake service on loopback, a client that trusts only its test
-// CA, a token store over an in-memory vault, and the service's answers the cases use.
+// CA, a token store over an in-memory vault, the count of the user's sign-in writes that the
+// restore gives way to, and the service's answers the cases use.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "dispatch/dispatch.hpp"
 #include "fake_https_service.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
+#include "user/sign_in_writes.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -48,6 +50,7 @@ struct AccountWorld {
     std::shared_ptr<platform::MemoryVault> vault = std::make_shared<platform::MemoryVault>();
     user::TokenStore tokens{vault};
     api::ApiClient client = make_client();
+    std::shared_ptr<user::SignInWrites> sign_in_writes = std::make_shared<user::SignInWrites>();
 
     api::ApiClient make_client() {
         using namespace std::chrono_literals;

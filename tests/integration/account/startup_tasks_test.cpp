@@ -142,7 +142,8 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         auto user = std::make_shared<user::UserState>();
         backend.state_when_sent = [&] { return profile_text(*user); };
 
-        startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+        startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                                 world.tokens);
 
         EXPECT_EQ(world.routes(), c.routes);
         const auto requests = world.service.requests();
@@ -180,7 +181,8 @@ TEST(SignInRestore, ARenewedTokenThatCannotBeStoredIsStillUsedAndReported) {
     auto user = std::make_shared<user::UserState>();
 
     StderrCapture capture;
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
     const auto line = capture.text();
 
     EXPECT_EQ(line,
@@ -199,7 +201,8 @@ TEST(SignInRestore, ALockedKeyringIsNeverAskedToUnlock) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
 
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
 
     EXPECT_EQ(world.vault->calls(), (std::vector<platform::MemoryVault::Call>{
                                         {platform::MemoryVault::Operation::read, "access_token"}}));
@@ -213,7 +216,8 @@ TEST(SignInRestore, APoisonedStateIsLeftAsItIsAndTheEventStillGoesOut) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
     user->poison();
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
     EXPECT_EQ(backend.events.size(), 1u);
 }
 
