@@ -17,6 +17,7 @@
 #include "fake_https_service.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
 #include "startup/startup_tasks.hpp"
+#include "user/sign_in_writes.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -89,6 +90,7 @@ struct World {
     api::ApiClient client;
     std::shared_ptr<shell::AppCore> core = std::make_shared<shell::AppCore>();
     std::shared_ptr<user::UserState> user = std::make_shared<user::UserState>();
+    std::shared_ptr<user::SignInWrites> sign_in_writes = std::make_shared<user::SignInWrites>();
 
     explicit World(const api::ClientSettings& defaults) : client(make_client(defaults)) {
         core->identifier = "com.velmor.app";
@@ -96,6 +98,7 @@ struct World {
         app().states().manage(std::make_shared<api::ApiClient>(client));
         app().states().manage(std::make_shared<user::TokenStore>(tokens));
         app().states().manage(user);
+        app().states().manage(sign_in_writes);
     }
     shell::AppHandle app() const { return shell::AppHandle(core); }
 
@@ -127,8 +130,9 @@ void after_a_start(const api::ClientSettings& defaults) {
     auto pending = std::make_shared<commands::PendingUpdate>();
     const auto app = world.app();
     auto restored = std::make_shared<Answer>();
-    app.spawn([app, client = world.client, user = world.user, tokens = world.tokens, restored] {
-        startup::restore_session(app, client, user, tokens);
+    app.spawn([app, client = world.client, user = world.user, writes = world.sign_in_writes,
+               tokens = world.tokens, restored] {
+        startup::restore_session(app, client, user, writes, tokens);
         restored->settle(true, "");
     });
     auto checked = std::make_shared<Answer>();

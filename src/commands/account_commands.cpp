@@ -9,6 +9,7 @@ namespace velmor::commands {
 
 std::expected<user::UserProfile, std::string> login(const api::ApiClient& client,
                                                     user::TokenStore& tokens, user::UserState& user,
+                                                    user::SignInWrites& writes,
                                                     const std::string& email,
                                                     const common::SecretString& password) {
     // Before anything is sent: tokens the service issues to a keyring that stays locked could only
@@ -24,7 +25,10 @@ std::expected<user::UserProfile, std::string> login(const api::ApiClient& client
     common::wipe_secret(signed_in->access_token);
     common::wipe_secret(signed_in->refresh_token);
 
-    if (auto saved = tokens.save_tokens(access_token.str(), refresh_token.str()); !saved) {
+    // Counted as the user's write even when the store fails: the first entry may be written.
+    auto saved = writes.run_user_write(
+        [&] { return tokens.save_tokens(access_token.str(), refresh_token.str()); });
+    if (!saved) {
         return std::unexpected("KEYRING_ERROR: " + user::credential_error_text(saved.error()));
     }
 
@@ -32,18 +36,23 @@ std::expected<user::UserProfile, std::string> login(const api::ApiClient& client
     if (!me) return std::unexpected(api::api_error_text(std::move(me.error())));
     auto profile = profile_from_me_user(std::move(*me));
 
-    auto held = user.lock();
-    if (!held) return std::unexpected(held.error());
-    **held = profile;
-    return profile;
+    return writes.run_user_write([&]() -> std::expected<user::UserProfile, std::string> {
+        auto held = user.lock();
+        if (!held) return std::unexpected(held.error());
+        **held = profile;
+        return profile;
+    });
 }
 
-std::expected<void, std::string> logout(user::TokenStore& tokens, user::UserState& user) {
-    tokens.delete_tokens();
-    auto held = user.lock();
-    if (!held) return std::unexpected(held.error());
-    **held = std::nullopt;
-    return {};
+std::expected<void, std::string> logout(user::TokenStore& tokens, user::UserState& user,
+                                        user::SignInWrites& writes) {
+    writes.run_user_write([&] { tokens.delete_tokens(); });
+    return writes.run_user_write([&]() -> std::expected<void, std::string> {
+        auto held = user.lock();
+        if (!held) return std::unexpected(held.error());
+        **held = std::nullopt;
+        return {};
+    });
 }
 
 std::expected<std::optional<user::UserProfile>, std::string> get_user_data(user::UserState& user) {

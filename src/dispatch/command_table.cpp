@@ -38,10 +38,12 @@ std::vector<CommandRow> store_command_rows() {
 
 std::vector<CommandRow> account_command_rows() {
     std::vector<CommandRow> rows;
-    rows.push_back(command_row("login", RunsOn::worker_task, state_keys("api", "tokens", "user"),
+    rows.push_back(command_row("login", RunsOn::worker_task,
+                               state_keys("api", "tokens", "user", "signInWrites"),
                                argument_keys("email", "password"), commands::login));
-    rows.push_back(command_row("logout", RunsOn::worker_task, state_keys("tokens", "user"),
-                               argument_keys(), commands::logout));
+    rows.push_back(command_row("logout", RunsOn::worker_task,
+                               state_keys("tokens", "user", "signInWrites"), argument_keys(),
+                               commands::logout));
     rows.push_back(command_row("get_user_data", RunsOn::interface_thread, state_keys("state"),
                                argument_keys(), commands::get_user_data));
     rows.push_back(command_row("get_pending_update", RunsOn::interface_thread, state_keys("state"),

@@ -18,6 +18,7 @@
 #include "startup/reminder_timing.hpp"
 #include "startup/startup_tasks.hpp"
 #include "startup/tray_handlers.hpp"
+#include "user/sign_in_writes.hpp"
 #include "user/token_store.hpp"
 #include "user/user_state.hpp"
 
@@ -125,6 +126,9 @@ std::expected<void, shell::SetupFailure> setup_app(const shell::AppHandle& app) 
     states.manage(*db);
     auto user = std::make_shared<user::UserState>();
     states.manage(user);
+    // Orders the restore's writes after the user's own sign-in and sign-out.
+    auto sign_in_writes = std::make_shared<user::SignInWrites>();
+    states.manage(sign_in_writes);
     auto client = api::create_api_client();
     // The client's text says what went wrong on its own.
     if (!client) return std::unexpected(shell::SetupFailure::own_line(client.error()));
@@ -146,8 +150,8 @@ std::expected<void, shell::SetupFailure> setup_app(const shell::AppHandle& app) 
     states.manage(std::make_shared<scheduler::SchedulerHandle>(std::move(*scheduler)));
 
     // The sign-in restore first, then the update check; neither is awaited.
-    app.spawn([app, client = *client, user] {
-        restore_session(app, client, user, user::TokenStore::on_platform());
+    app.spawn([app, client = *client, user, sign_in_writes] {
+        restore_session(app, client, user, sign_in_writes, user::TokenStore::on_platform());
     });
     app.spawn([app, client = *client, pending] { check_for_update(app, client, pending); });
     return {};

@@ -19,13 +19,19 @@ nlohmann::json app_configs_payload(const api::AppConfigs& configs) {
 }  // namespace
 
 void restore_session(const shell::AppHandle& app, const api::ApiClient& client,
-                     const std::shared_ptr<user::UserState>& user, const user::TokenStore& tokens) {
+                     const std::shared_ptr<user::UserState>& user,
+                     const std::shared_ptr<user::SignInWrites>& sign_in_writes,
+                     const user::TokenStore& tokens) {
+    user::RestoreWrites writes(*sign_in_writes);
     // Any failure means nobody is signed in for this run; it is dropped without a text.
     std::optional<user::UserProfile> profile;
-    if (auto me = user::fetch_current_user(client, tokens))
+    if (auto me = user::fetch_current_user(client, tokens, writes))
         profile = commands::profile_from_me_user(std::move(*me));
-    // A poisoned lock leaves the state as it is; the event still goes out.
-    if (auto held = user->lock()) **held = std::move(profile);
+    // Skipped once a sign-in or sign-out has written since the restore began: the user decided.
+    // A poisoned lock leaves the state as it is. The event goes out in every case.
+    writes.run_unless_overtaken([&] {
+        if (auto held = user->lock()) **held = std::move(profile);
+    });
     app.backend().emit_to_all("auth-state-changed", nullptr);
 }
 

@@ -1,4 +1,5 @@
-// The token sequence of the sign-in restore: profile, renewal, store, profile again.
+// The token sequence of the sign-in restore: profile, renewal, store, profile again; its writes
+// give way to the user's own sign-in and sign-out.
 #include "user/current_user.hpp"
 
 #include <cstdio>
@@ -15,10 +16,17 @@ bool is_unauthorized(const api::ApiError& error) {
     return std::holds_alternative<api::Unauthorized>(error);
 }
 
+// The tokens the service refused go, unless a sign-in or sign-out has written since the restore
+// began: the tokens stored then are the user's, not the ones refused.
+void delete_unless_overtaken(const TokenStore& tokens, RestoreWrites& writes) {
+    writes.run_unless_overtaken([&] { tokens.delete_tokens(); });
+}
+
 }  // namespace
 
 std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiClient& client,
-                                                                 const TokenStore& tokens) {
+                                                                 const TokenStore& tokens,
+                                                                 RestoreWrites& writes) {
     auto stored = tokens.load_tokens();
     if (!stored) return std::unexpected(api::ApiError{api::Unauthorized{}});
 
@@ -27,13 +35,16 @@ std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiC
 
     auto renewed = api::refresh_access_token(client, stored->refresh_token.view());
     if (!renewed) {
-        if (is_unauthorized(renewed.error())) tokens.delete_tokens();
+        if (is_unauthorized(renewed.error())) delete_unless_overtaken(tokens, writes);
         return std::unexpected(std::move(renewed.error()));
     }
 
     const common::SecretString access_token(*renewed);
     common::wipe_secret(*renewed);
-    if (auto saved = tokens.save_access_token(access_token.str()); !saved) {
+    // Skipped when the user's command came first: that is no failure, so nothing is reported.
+    std::expected<void, platform::CredentialError> saved;
+    writes.run_unless_overtaken([&] { saved = tokens.save_access_token(access_token.str()); });
+    if (!saved) {
         // The one line the program writes of its own; the restore goes on with the new token.
         std::string line =
             "failed to persist refreshed access token: " + credential_error_text(saved.error()) +
@@ -43,7 +54,7 @@ std::expected<api::MeUserData, api::ApiError> fetch_current_user(const api::ApiC
     }
 
     auto second = api::fetch_me(client, access_token.view());
-    if (!second && is_unauthorized(second.error())) tokens.delete_tokens();
+    if (!second && is_unauthorized(second.error())) delete_unless_overtaken(tokens, writes);
     return second;
 }
 

@@ -2,7 +2,6 @@
 // service on loopback and an in-memory credential vault.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "account_fixture.hpp"
@@ -30,6 +29,7 @@ class AccountCommands : public ::testing::Test {
         app.states().manage(std::make_shared<api::ApiClient>(world.client));
         app.states().manage(std::make_shared<user::TokenStore>(world.tokens));
         app.states().manage(user);
+        app.states().manage(world.sign_in_writes);
         app.states().manage(pending);
     }
 
@@ -291,8 +291,9 @@ struct StartTasks {
     StartTasks(const shell::AppHandle& app, const AccountWorld& world,
                const std::shared_ptr<user::UserState>& user,
                const std::shared_ptr<commands::PendingUpdate>& pending) {
-        app.spawn([app, client = world.client, user, tokens = world.tokens, done = restored] {
-            startup::restore_session(app, client, user, tokens);
+        app.spawn([app, client = world.client, user, writes = world.sign_in_writes,
+                   tokens = world.tokens, done = restored] {
+            startup::restore_session(app, client, user, writes, tokens);
             done->settle(true, "");
         });
         app.spawn([app, client = world.client, pending, done = checked] {
@@ -306,15 +307,9 @@ struct StartTasks {
     }
 };
 
-std::vector<std::string> routes_once_there(const AccountWorld& world, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (world.routes().size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return world.routes();
-}
-
 // The service takes the start's two requests and never answers them; the account commands
-// answer all the same, long before those requests end by the client's time-outs (5 s here).
+// answer all the same, long before those requests end by the client's time-outs (5 s here), and
+// what they did stays when the restore ends.
 TEST_F(AccountCommands, NoCommandWaitsBehindTheStartTasksRequests) {
     world.vault->put("access_token", "acc-old");
     world.vault->put("refresh_token", "ref-old");
@@ -338,9 +333,11 @@ TEST_F(AccountCommands, NoCommandWaitsBehindTheStartTasksRequests) {
               R"({"id":"9","email":"cy@example.org","role":"user","isEmailVerified":true})");
 
     ASSERT_TRUE(started.wait_both());
-    // The restore ended last and found nobody: the last write wins.
-    EXPECT_EQ(call("get_user_data").text, "null");
+    // The restore ended last and found nobody, but the sign-in came after it began: the user's
+    // own command wins.
+    EXPECT_EQ(call("get_user_data").text, signed_in->text);
     EXPECT_EQ(stored("access_token"), "acc-new");
+    EXPECT_EQ(stored("refresh_token"), "ref-new");
 }
 
 TEST_F(AccountCommands, ASignOutIsAnsweredBehindFiftyHangingSignIns) {

@@ -1,5 +1,6 @@
 // What the account tests share: a fake service on loopback, a client that trusts only its test
-// CA, a token store over an in-memory vault, and the service's answers the cases use.
+// CA, a token store over an in-memory vault, the count of the user's sign-in writes that the
+// restore gives way to, and the service's answers the cases use.
 #pragma once
 
 #include <chrono>
@@ -10,12 +11,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api/api_client.hpp"
 #include "dispatch/dispatch.hpp"
 #include "fake_https_service.hpp"
 #include "platform/credential_vault/memory_vault.hpp"
+#include "user/sign_in_writes.hpp"
 #include "user/token_store.hpp"
+#include "user/user_state.hpp"
 
 namespace velmor::account_tests {
 
@@ -45,6 +50,7 @@ struct AccountWorld {
     std::shared_ptr<platform::MemoryVault> vault = std::make_shared<platform::MemoryVault>();
     user::TokenStore tokens{vault};
     api::ApiClient client = make_client();
+    std::shared_ptr<user::SignInWrites> sign_in_writes = std::make_shared<user::SignInWrites>();
 
     api::ApiClient make_client() {
         using namespace std::chrono_literals;
@@ -65,6 +71,22 @@ struct AccountWorld {
         return seen;
     }
 };
+
+// The service's paths once it has seen `count` requests, or after 20 s whatever it saw.
+inline std::vector<std::string> routes_once_there(const AccountWorld& world, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world.routes().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return world.routes();
+}
+
+// Who `state` holds, as "id email", "none" or "poisoned".
+inline std::string profile_text(user::UserState& state) {
+    auto held = state.lock();
+    if (!held) return "poisoned";
+    if (!**held) return "none";
+    return (**held)->id + " " + (**held)->email;
+}
 
 struct Answer {
     bool ok;

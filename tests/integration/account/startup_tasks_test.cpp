@@ -58,13 +58,6 @@ class StderrCapture {
     int saved_ = -1;
 };
 
-std::string profile_text(user::UserState& state) {
-    auto held = state.lock();
-    if (!held) return "poisoned";
-    if (!**held) return "none";
-    return (**held)->id + " " + (**held)->email;
-}
-
 struct RestoreCase {
     const char* what;
     bool stored;  // a pair of tokens in the vault at start
@@ -149,7 +142,8 @@ TEST(SignInRestore, FollowsTheTokenSequenceForEveryAnswer) {
         auto user = std::make_shared<user::UserState>();
         backend.state_when_sent = [&] { return profile_text(*user); };
 
-        startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+        startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                                 world.tokens);
 
         EXPECT_EQ(world.routes(), c.routes);
         const auto requests = world.service.requests();
@@ -187,7 +181,8 @@ TEST(SignInRestore, ARenewedTokenThatCannotBeStoredIsStillUsedAndReported) {
     auto user = std::make_shared<user::UserState>();
 
     StderrCapture capture;
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
     const auto line = capture.text();
 
     EXPECT_EQ(line,
@@ -206,7 +201,8 @@ TEST(SignInRestore, ALockedKeyringIsNeverAskedToUnlock) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
 
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
 
     EXPECT_EQ(world.vault->calls(), (std::vector<platform::MemoryVault::Call>{
                                         {platform::MemoryVault::Operation::read, "access_token"}}));
@@ -220,7 +216,8 @@ TEST(SignInRestore, APoisonedStateIsLeftAsItIsAndTheEventStillGoesOut) {
     EventBackend backend;
     auto user = std::make_shared<user::UserState>();
     user->poison();
-    startup::restore_session(fakes::app_over(backend), world.client, user, world.tokens);
+    startup::restore_session(fakes::app_over(backend), world.client, user, world.sign_in_writes,
+                             world.tokens);
     EXPECT_EQ(backend.events.size(), 1u);
 }
 

@@ -76,11 +76,11 @@ TEST_F(LockedKeyring, TheRestoreAndTheSignOutNeverAskForAnUnlock) {
 
     within_bound("restore", [&] {
         velmor::startup::restore_session(velmor::fakes::app_over(backend), world.client, user,
-                                         store);
+                                         world.sign_in_writes, store);
         return true;
     });
-    const auto signed_out =
-        within_bound("logout", [&] { return velmor::commands::logout(store, *user); });
+    const auto signed_out = within_bound(
+        "logout", [&] { return velmor::commands::logout(store, *user, *world.sign_in_writes); });
 
     EXPECT_TRUE(signed_out);
     EXPECT_TRUE(world.service.requests().empty());

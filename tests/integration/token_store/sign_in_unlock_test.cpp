@@ -61,7 +61,8 @@ struct SignInTest : ::testing::Test {
         GMainContext* main_context = g_main_context_default();
         EXPECT_TRUE(g_main_context_acquire(main_context));
         auto answer = within_bound("login", [&] {
-            return velmor::commands::login(world.client, store, user, "ann@example.org",
+            return velmor::commands::login(world.client, store, user, *world.sign_in_writes,
+                                           "ann@example.org",
                                            velmor::common::SecretString("secret"));
         });
         g_main_context_release(main_context);
