@@ -55,8 +55,9 @@ TEST(KeyringGone, ASignInWhoseKeyringEndsDuringThePromptFailsAtOnce) {
     });
     Clock::time_point answered_at;
     const auto profile = within_bound("login", [&] {
-        auto answer = velmor::commands::login(world.client, store, user, "ann@example.org",
-                                              velmor::common::SecretString("secret"));
+        auto answer =
+            velmor::commands::login(world.client, store, user, *world.sign_in_writes,
+                                    "ann@example.org", velmor::common::SecretString("secret"));
         answered_at = Clock::now();
         return answer;
     });
