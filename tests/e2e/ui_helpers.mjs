@@ -117,14 +117,17 @@ export async function navigate(driver, linkText) {
 // Writes what the window titled `title` shows on the display to build/screenshots/<name>.png,
 // once its page (the driver's current window) has decoded its images (the web view decodes
 // large ones after the first paint) and ended its transitions (such as the navigation links'
-// colours). The picture is taken from the display, not through the driver: it is what a person
-// would see, and it does not depend on the driver's own screenshots.
+// colours); animations that follow the scrolling instead of the time (the style sheet's scroll
+// lock under an open dialog) never end and are not waited for. The picture is taken from the
+// display, not through the driver: it is what a person would see, and it does not depend on the
+// driver's own screenshots.
 export async function saveScreenshot({driver, display}, name, title = 'Velmor') {
   await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     Promise.all([...document.images].map((image) => image.decode().catch(() => undefined)))
       .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
   await waitFor(() => driver.executeScript(`return document.getAnimations().every((animation) =>
-    animation.playState !== 'running' || animation.effect.getComputedTiming().iterations === Infinity)`),
+    animation.playState !== 'running' || !(animation.timeline instanceof DocumentTimeline) ||
+    animation.effect.getComputedTiming().iterations === Infinity)`),
   `the screen "${name}" to come to rest`);
   // The page has drawn its frame; give the window a moment to put it on the display. This only
   // makes the picture current and asserts nothing.

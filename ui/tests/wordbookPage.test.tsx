@@ -1,5 +1,6 @@
 // The word book: heading, search applied 300 ms after the last keystroke, sorting, editing, deleting.
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Word } from '../src/shared/records';
 import { deferred, type FakeBridge } from './fakeBridge';
@@ -361,6 +362,68 @@ describe('delete confirmation', () => {
     fireEvent.click(close(dialog));
     expect(dialog).not.toHaveClass('modal-open');
     expect(bridge.callsOf('delete_word')).toHaveLength(0);
+  });
+});
+
+describe('focus around the dialogs', () => {
+  const three = [word(1, 'apple', 'Apfel'), word(2, 'bread', 'Brot'), word(3, 'cheese', 'Käse')];
+  const rowControl = (text: string, name: string) =>
+    within(screen.getByText(text).closest('tr')!).getByRole('button', { name });
+
+  /** The word book over a stored list that `delete_word` and `update_word` change. */
+  async function renderStored(list: Word[]) {
+    let stored = list;
+    const view = renderBook('/wordbook/3', (fake) => {
+      fake.on('get_words', () => stored);
+      fake.on('delete_word', ({ id }) => {
+        stored = stored.filter((row) => row.id !== id);
+        return null;
+      });
+      fake.on('update_word', ({ id, word: text, meaning }) => {
+        stored = stored
+          .map((row) => (row.id === id ? { ...row, word: text as string, meaning: meaning as string } : row))
+          .sort((a, b) => a.word.localeCompare(b.word));
+        return null;
+      });
+    });
+    await screen.findByText(list[0].word);
+    return { ...view, user: userEvent.setup() };
+  }
+
+  it.each([
+    { what: 'the next row', list: three, deleted: 'bread', focus: () => rowControl('cheese', 'Delete word') },
+    { what: 'the row before for the last row', list: three, deleted: 'cheese', focus: () => rowControl('bread', 'Delete word') },
+    { what: 'the search box for the only row', list: three.slice(0, 1), deleted: 'apple', focus: searchBox },
+  ])('after a delete hands the focus to $what', async ({ list, deleted, focus }) => {
+    const { user, container } = await renderStored(list);
+    await user.click(rowControl(deleted, 'Delete word'));
+    const confirmation = dialogByTitle(container, 'Delete word');
+    expect(document.activeElement).toBe(within(confirmation).getByRole('button', { name: 'Cancel' }));
+    await user.click(within(confirmation).getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(screen.queryByText(deleted)).not.toBeInTheDocument());
+    await waitFor(() => expect(document.activeElement).toBe(focus()));
+  });
+
+  it('gives the focus back to the row after cancelling a delete', async () => {
+    const { user, container } = await renderStored(three);
+    await user.click(rowControl('bread', 'Delete word'));
+    await user.click(within(dialogByTitle(container, 'Delete word')).getByRole('button', { name: 'Cancel' }));
+    expect(document.activeElement).toBe(rowControl('bread', 'Delete word'));
+  });
+
+  it.each([
+    { what: 'staying in place', from: 'bread', to: 'brioche' },
+    { what: 'moving to the end of the list', from: 'apple', to: 'zucchini' },
+  ])('gives the focus back to an edited row $what', async ({ from, to }) => {
+    const { user, container } = await renderStored(three);
+    await user.click(rowControl(from, 'Edit word'));
+    const editor = dialogByTitle(container, 'Edit Word');
+    expect(document.activeElement).toBe(fieldByLabel(editor, 'Word'));
+    await user.clear(fieldByLabel(editor, 'Word'));
+    await user.type(fieldByLabel(editor, 'Word'), to);
+    await user.click(within(editor).getByRole('button', { name: 'Save' }));
+    await screen.findByText(to);
+    await waitFor(() => expect(document.activeElement).toBe(rowControl(to, 'Edit word')));
   });
 });
 

@@ -42,7 +42,8 @@ export function ConfirmDialog({
         </>
       }
     >
-      <p>{message}</p>
+      {/* A long word without blanks (a user's word) breaks inside the box instead of widening it. */}
+      <p className="wrap-anywhere">{message}</p>
     </Modal>
   );
 }

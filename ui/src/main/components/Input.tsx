@@ -1,5 +1,5 @@
 // A single-line text field with optional caption, edge icon and error text.
-import type { InputHTMLAttributes, ReactNode } from 'react';
+import type { InputHTMLAttributes, ReactNode, Ref } from 'react';
 import { classFor, classList } from '../../shared/classList';
 
 export type InputSize = 'xs' | 'sm' | 'md' | 'lg' | 'xl';
@@ -23,6 +23,8 @@ export interface InputProps extends InputHTMLAttributes<HTMLInputElement> {
   label?: string;
   error?: string;
   wrapperClassName?: string;
+  /** Reaches the `input` element itself. */
+  ref?: Ref<HTMLInputElement>;
 }
 
 const sizeClasses = { xs: 'input-xs', sm: 'input-sm', md: '', lg: 'input-lg', xl: 'input-xl' };

@@ -1,8 +1,10 @@
 // A dialog over the window. It is always rendered; the caller opens and closes it through `isOpen`.
+// While open it holds the keyboard focus and the page behind it takes no input.
 import type { HTMLAttributes, ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { Button } from '../../shared/components/Button';
 import { classList } from '../../shared/classList';
+import { useDialogFocus } from './useDialogFocus';
 
 export interface ModalProps extends Omit<HTMLAttributes<HTMLDivElement>, 'title'> {
   isOpen: boolean;
@@ -12,9 +14,10 @@ export interface ModalProps extends Omit<HTMLAttributes<HTMLDivElement>, 'title'
 }
 
 export function Modal({ isOpen, onClose, title, actions, children, className = '', ...rest }: ModalProps) {
+  const { dialogRef, boxRef, bodyRef, actionsRef } = useDialogFocus(isOpen);
   return (
-    <div {...rest} className={classList('modal', isOpen && 'modal-open', className)}>
-      <div className="modal-box relative">
+    <div {...rest} ref={dialogRef} className={classList('modal', isOpen && 'modal-open', className)}>
+      <div className="modal-box relative" ref={boxRef}>
         <Button
           type="button"
           size="sm"
@@ -26,8 +29,14 @@ export function Modal({ isOpen, onClose, title, actions, children, className = '
           onClick={onClose}
         />
         {title && <h3 className="text-lg font-bold">{title}</h3>}
-        <div className="py-4">{children}</div>
-        {actions && <div className="modal-action">{actions}</div>}
+        <div className="py-4" ref={bodyRef}>
+          {children}
+        </div>
+        {actions && (
+          <div className="modal-action" ref={actionsRef}>
+            {actions}
+          </div>
+        )}
       </div>
       <div className="modal-backdrop" onClick={onClose} />
     </div>

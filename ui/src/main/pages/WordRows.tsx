@@ -7,6 +7,9 @@ import { Pencil, Trash } from 'lucide-react';
 import { Button } from '../../shared/components/Button';
 import type { Word } from '../../shared/records';
 
+/** The accessible names of a row's two buttons. */
+export const rowControls = { edit: 'Edit word', delete: 'Delete word' } as const;
+
 /** Lists up to this many rows are put into the page whole. */
 export const wholeListLimit = 200;
 
@@ -32,7 +35,7 @@ interface RowProps {
 
 const WordRow = memo(function WordRow({ row, index, onEdit, onDelete, measureRef }: RowProps) {
   return (
-    <tr className="hover:bg-base-300" data-index={index} ref={measureRef}>
+    <tr className="hover:bg-base-300" data-index={index} data-word-id={row.id} ref={measureRef}>
       <td className="font-medium">{row.word}</td>
       <td>{row.meaning}</td>
       <td>
@@ -43,7 +46,7 @@ const WordRow = memo(function WordRow({ row, index, onEdit, onDelete, measureRef
             styleType="ghost"
             shape="square"
             icon={<Pencil size={16} />}
-            aria-label="Edit word"
+            aria-label={rowControls.edit}
             onClick={() => onEdit(row)}
           />
           <Button
@@ -53,7 +56,7 @@ const WordRow = memo(function WordRow({ row, index, onEdit, onDelete, measureRef
             shape="square"
             variant="error"
             icon={<Trash size={16} />}
-            aria-label="Delete word"
+            aria-label={rowControls.delete}
             onClick={() => onDelete(row)}
           />
         </div>

@@ -1,14 +1,16 @@
 // The words of one topic: search as you type (applied 300 ms after the last keystroke), sorting by
 // word or meaning, and per row an edit dialog and a delete confirmation.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { toast } from 'react-hot-toast';
 import { ArrowUpDown, ChevronDown, ChevronUp, Search } from 'lucide-react';
 import { deleteWord as sendDeleteWord, getWords, type SortDirection, type SortField } from '../../bridge/commands';
 import type { Word } from '../../shared/records';
 import { ConfirmDialog } from '../components/ConfirmDialog';
+import { showsFocus } from '../components/focusRing';
 import { Input } from '../components/Input';
 import { WordEditDialog } from './WordEditDialog';
 import { WordRows } from './WordRows';
+import { neighbourOf, useFocusAfterDelete } from './useFocusAfterDelete';
 
 const searchDelayMs = 300;
 
@@ -32,6 +34,9 @@ export function WordTable({ topicId }: { topicId: number }) {
   const [wordBeingEdited, setWordBeingEdited] = useState<Word | null>(null);
   const [wordToDelete, setWordToDelete] = useState<Word | null>(null);
   const [deleting, setDeleting] = useState(false);
+  const tableRef = useRef<HTMLTableElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const focusAfterLoad = useFocusAfterDelete(tableRef, searchRef, words, loading);
 
   useEffect(() => {
     const timer = setTimeout(() => setAppliedSearch(typedSearch), searchDelayMs);
@@ -70,9 +75,12 @@ export function WordTable({ topicId }: { topicId: number }) {
 
   const deleteWord = async () => {
     if (!wordToDelete) return;
+    // Asked now, while the pressed button has the focus: it is disabled while deleting.
+    const fromKeyboard = showsFocus(document.activeElement);
     setDeleting(true);
     try {
       await sendDeleteWord(wordToDelete.id);
+      focusAfterLoad(neighbourOf(words, wordToDelete.id)?.id, fromKeyboard);
       setWordToDelete(null);
       await loadWords();
     } catch (error) {
@@ -98,11 +106,12 @@ export function WordTable({ topicId }: { topicId: number }) {
           iconPosition="left"
           className="w-full pl-9"
           wrapperClassName="max-w-xs"
+          ref={searchRef}
           value={typedSearch}
           onChange={(event) => setTypedSearch(event.target.value)}
         />
         <div className="overflow-x-auto">
-          <table className="table">
+          <table className="table" ref={tableRef}>
             <thead>
               <tr>
                 {columns.map(({ field, label }) => (

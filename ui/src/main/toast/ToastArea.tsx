@@ -69,8 +69,9 @@ export function ToastArea() {
   // A toast closed under the pointer takes its pointer-leave with it.
   if (hoveredId !== null && !visible.some((item) => item.id === hoveredId)) setHoveredId(null);
 
+  // The toasts are drawn above dialogs and stay usable while one is open (see useDialogFocus).
   return (
-    <div className="velmor-toaster">
+    <div className="velmor-toaster" data-above-dialogs="">
       {visible.map((item) => {
         const ordinary = item.type !== 'custom';
         return (
