@@ -1,6 +1,8 @@
 // Fuzz target: page calls through the bridge message reader into command dispatch, on a real
 // SQLite file. Most inputs describe well-formed calls of the program's commands with mutated
 // arguments, so that they get past the JSON reader and into the commands; a few are raw text.
+// Every message is also read by the JSON module's tree reader alone, which must build what
+// nlohmann's parser builds.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,11 +19,13 @@
 #include <vector>
 
 #include "commands/store_commands.hpp"
+#include "common/json/tree_reading.hpp"
 #include "common/wake_channel.hpp"
 #include "db/connection.hpp"
 #include "db/db_state.hpp"
 #include "db/store.hpp"
 #include "dispatch/dispatch.hpp"
+#include "same_json_tree.hpp"
 #include "shell/app.hpp"
 #include "shell/call_router.hpp"
 #include "shell/command_call.hpp"
@@ -228,9 +232,24 @@ std::string pick_message(FuzzedDataProvider& data) {
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// Aborts when the tree reader and nlohmann's parser disagree about a text: its verdict, or the
+// tree with the kind of number at each place.
+void compare_tree_readers(const std::string& text) {
+    const json expected = json::parse(text, nullptr, false);
+    const auto read = velmor::json::read_json_tree(text);
+    if (expected.is_discarded() == !read &&
+        (!read || velmor::test_support::same_json_tree(*read, expected))) {
+        return;
+    }
+    std::fprintf(stderr, "the tree reader %s %s, nlohmann's parser %s\n", read ? "read" : "refused",
+                 text.c_str(), expected.is_discarded() ? "refused it" : expected.dump().c_str());
+    abort();
+}
+
 // Reads and dispatches one message; aborts when a call is never answered or when a success
 // answer is not one JSON value.
 void run_message(const velmor::shell::AppHandle& app, const std::string& text) {
+    compare_tree_readers(text);
     auto call = velmor::shell::parse_bridge_message(text);
     if (!call) return;
     auto answer = std::make_shared<Answer>();

@@ -3,9 +3,12 @@
 #include "api/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <malloc.h>
 #include <openssl/ssl.h>
+#include <string.h>
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 
 #include "common/secret_string.hpp"
@@ -50,6 +53,42 @@ struct Exchange {
     long status = 0;
 };
 
+// libcurl's memory. It copies what it sends into buffers of its own (the request's head with a
+// bearer token, a body with a password or a refresh token, even with CURLOPT_POSTFIELDS) and
+// reads the answer into another, and would free them as they are: every block of libcurl's is
+// wiped before it goes back. Nothing but libcurl allocates through these.
+void release_wiped(void* block) {
+    if (block == nullptr) return;
+    wipe_secret(block, malloc_usable_size(block));
+    std::free(block);
+}
+
+// A block that must grow moves here, so the one it leaves is wiped like any other.
+void* resize_wiped(void* block, std::size_t size) {
+    if (block == nullptr) return std::malloc(size);
+    if (size == 0) {
+        release_wiped(block);
+        return nullptr;
+    }
+    const std::size_t held = malloc_usable_size(block);
+    if (size <= held) return block;
+    void* longer = std::malloc(size);
+    if (longer == nullptr) return nullptr;
+    memcpy(longer, block, held);
+    release_wiped(block);
+    return longer;
+}
+
+void* allocate(std::size_t size) {
+    return std::malloc(size);
+}
+void* allocate_zeroed(std::size_t count, std::size_t size) {
+    return std::calloc(count, size);
+}
+char* duplicate(const char* text) {
+    return strdup(text);
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     const std::string_view line(data, size * count);
@@ -69,7 +108,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         exchange->body_too_large = true;
         return 0;  // libcurl ends the transfer with a write error
     }
-    exchange->body.append(data, bytes);
+    // The answer may hold tokens: no outgrown buffer of it is freed unwiped.
+    common::append_secret(exchange->body, std::string_view(data, bytes));
     return bytes;
 }
 
@@ -246,7 +286,10 @@ std::expected<std::shared_ptr<HttpTransport>, std::string> HttpTransport::create
     TransportSettings settings) {
     static std::once_flag global_init_once;
     static CURLcode global_init = CURLE_OK;
-    std::call_once(global_init_once, [] { global_init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(global_init_once, [] {
+        global_init = curl_global_init_mem(CURL_GLOBAL_DEFAULT, allocate, release_wiped,
+                                           resize_wiped, duplicate, allocate_zeroed);
+    });
     if (global_init != CURLE_OK)
         return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(global_init));
 

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ inline void wipe_secret(std::string& text) {
 
 inline void wipe_secret(void* data, std::size_t size) {
     if (size != 0) explicit_bzero(data, size);
+}
+
+// Appends to a text that holds a secret. A std::string that outgrows its buffer frees the old one
+// as it was; here the longer buffer is made first and the outgrown one wiped before it goes. The
+// buffer at least doubles, so a text that arrives in pieces is still copied a bounded number of
+// times.
+inline void append_secret(std::string& text, std::string_view bytes) {
+    if (bytes.size() > text.capacity() - text.size()) {
+        std::string longer;
+        longer.reserve(std::max(text.size() + bytes.size(), 2 * text.capacity()));
+        longer.append(text);
+        wipe_secret(text);
+        text.swap(longer);
+    }
+    text.append(bytes);
 }
 
 class SecretString {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/json/arguments.hpp"
 #include "common/json/text.hpp"
+#include "common/json/tree_reading.hpp"
 #include "common/secret_string.hpp"
 #include "shell/access_grants.hpp"
 #include "shell/embedded_origin.hpp"
@@ -16,6 +18,7 @@ namespace velmor::shell {
 namespace {
 
 constexpr std::string_view platform_prefix = "plugin:";
+constexpr std::string_view malformed_text = "malformed bridge message";
 
 // The value of the \u escape starting at `at` (the backslash), or none.
 std::optional<unsigned> escape_at(std::string_view text, std::size_t at) {
@@ -48,7 +51,8 @@ bool is_low_surrogate(unsigned unit) {
 // which the JSON reader refuses; it becomes U+FFFD so that a pasted text with one broken
 // character still arrives. Every other byte is kept: a backslash outside a string is an error
 // the reader reports anyway, and inside a string every escape is a backslash and one character
-// or a \u escape.
+// or a \u escape. Each escape keeps its length, so the copy is exactly as long as the message and
+// never outgrows the buffer reserved for it (whose bytes the caller wipes).
 std::string with_lone_surrogates_replaced(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -82,15 +86,10 @@ std::string with_lone_surrogates_replaced(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
-std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view text) {
-    const std::string malformed = "malformed bridge message";
-    // The message may carry a password: the copy is wiped once it is parsed.
-    std::string readable = with_lone_surrogates_replaced(text);
-    auto message = nlohmann::json::parse(readable, nullptr, false);
-    common::wipe_secret(readable);
-    if (message.is_discarded() || !message.is_object()) return std::unexpected(malformed);
+// The call a read message names; the members it takes are moved out of `message`.
+std::expected<BridgeCall, std::string> call_of_message(nlohmann::json& message) {
+    const std::string malformed(malformed_text);
+    if (!message.is_object()) return std::unexpected(malformed);
     auto command = message.find("command");
     if (command == message.end() || !command->is_string()) return std::unexpected(malformed);
     BridgeCall call{command->get<std::string>(), nlohmann::json::object()};
@@ -108,6 +107,21 @@ std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view tex
     } else if (auto args = message.find("args"); args != message.end()) {
         call.args = std::move(*args);
     }
+    return call;
+}
+
+}  // namespace
+
+std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view text) {
+    // The message may carry a password: it is read by the JSON module's tree reader, which copies
+    // each string once into a buffer of its size, and every copy of it is wiped once read.
+    std::string readable = with_lone_surrogates_replaced(text);
+    auto message = json::read_json_tree(readable);
+    common::wipe_secret(readable);
+    if (!message) return std::unexpected(std::string(malformed_text));
+    auto call = call_of_message(*message);
+    // What the call did not take (all of it, when the message is refused).
+    json::wipe_strings(*message);
     return call;
 }
 

@@ -2,6 +2,7 @@
 #include "common/json/arguments.hpp"
 
 #include <limits>
+#include <vector>
 
 #include "common/secret_string.hpp"
 
@@ -95,11 +96,24 @@ std::expected<const json*, std::string> argument_member(std::string_view command
     return std::unexpected(invalid_args_text(command, key, detail));
 }
 
+// A loop over the containers still to visit rather than a recursion: a page may send any depth.
 void wipe_strings(nlohmann::json& args) {
     if (args.is_string()) {
         common::wipe_secret(args.get_ref<std::string&>());
-    } else if (args.is_structured()) {
-        for (auto& item : args) wipe_strings(item);
+        return;
+    }
+    std::vector<nlohmann::json*> open;
+    if (args.is_structured()) open.push_back(&args);
+    while (!open.empty()) {
+        nlohmann::json& container = *open.back();
+        open.pop_back();
+        for (auto& item : container) {
+            if (item.is_string()) {
+                common::wipe_secret(item.get_ref<std::string&>());
+            } else if (item.is_structured()) {
+                open.push_back(&item);
+            }
+        }
     }
 }
 

@@ -17,22 +17,28 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-void append_utf8(std::string& out, std::uint32_t code_point) {
+// The UTF-8 bytes of a code point into `bytes`; answers how many.
+std::size_t encode_utf8(std::uint32_t code_point, char (&bytes)[4]) {
     if (code_point < 0x80) {
-        out.push_back(static_cast<char>(code_point));
-    } else if (code_point < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else if (code_point < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+        bytes[0] = static_cast<char>(code_point);
+        return 1;
     }
+    if (code_point < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
+        bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    if (code_point < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+        return 3;
+    }
+    bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 4;
 }
 
 int hex_value(char c) {
@@ -134,19 +140,42 @@ bool JsonReader::scan_number(std::string* out) {
     return true;
 }
 
+// Where the bytes of a string go: counted, and appended when there is a text to append to.
+struct JsonReader::StringSink {
+    std::string* out = nullptr;
+    std::size_t size = 0;
+    bool escaped = false;
+
+    void add(std::string_view bytes) {
+        size += bytes.size();
+        if (out != nullptr) out->append(bytes);
+    }
+};
+
+// A string may be a token or a password: its text is measured first and copied once into a buffer
+// of its exact length, so that no outgrown buffer is freed holding a part of it. Most strings have
+// no escape and are one copy of their bytes; the others are decoded a second time into the text.
 bool JsonReader::scan_string(std::string* out) {
     ++pos_;  // the opening quotation mark
-    const auto read_code_unit = [&](std::uint32_t& unit) {
-        if (pos_ + 4 > text_.size()) return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(text_[pos_ + i]);
-            if (digit < 0) return false;
-            unit = unit * 16 + static_cast<std::uint32_t>(digit);
-        }
-        pos_ += 4;
+    const std::size_t start = pos_;
+    StringSink measured;
+    if (!walk_string(measured)) return false;
+    if (out == nullptr) return true;
+    if (!measured.escaped) {
+        out->assign(text_.substr(start, pos_ - 1 - start));
         return true;
-    };
+    }
+    out->reserve(measured.size);
+    const std::size_t end = pos_;
+    pos_ = start;
+    StringSink decoded{.out = out};
+    static_cast<void>(walk_string(decoded));  // the same text again: it cannot fail now
+    pos_ = end;
+    return true;
+}
+
+// One pass over a string's body from pos_ to after its closing quotation mark.
+bool JsonReader::walk_string(StringSink& sink) {
     while (pos_ < text_.size()) {
         const char c = text_[pos_];
         const auto byte = static_cast<unsigned char>(c);
@@ -158,70 +187,92 @@ bool JsonReader::scan_string(std::string* out) {
         if (byte >= 0x80) {
             const common::Utf8Step step = common::decode_utf8_at(text_, pos_);
             if (!step.valid) return fail("invalid UTF-8 in string");
-            if (out != nullptr) out->append(text_.substr(pos_, step.length));
+            sink.add(text_.substr(pos_, step.length));
             pos_ += step.length;
-            continue;
-        }
-        if (c != '\\') {
-            if (out != nullptr) out->push_back(c);
+        } else if (c == '\\') {
+            sink.escaped = true;
             ++pos_;
-            continue;
-        }
-        ++pos_;
-        if (pos_ >= text_.size()) break;
-        const char escape = text_[pos_++];
-        char plain = 0;
-        switch (escape) {
-            case '"':
-                plain = '"';
-                break;
-            case '\\':
-                plain = '\\';
-                break;
-            case '/':
-                plain = '/';
-                break;
-            case 'b':
-                plain = '\b';
-                break;
-            case 'f':
-                plain = '\f';
-                break;
-            case 'n':
-                plain = '\n';
-                break;
-            case 'r':
-                plain = '\r';
-                break;
-            case 't':
-                plain = '\t';
-                break;
-            case 'u': {
-                std::uint32_t unit = 0;
-                if (!read_code_unit(unit)) return fail("invalid \\u escape");
-                if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate");
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    std::uint32_t low = 0;
-                    if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate");
-                    pos_ += 2;
-                    if (!read_code_unit(low)) return fail("invalid \\u escape");
-                    if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                if (out != nullptr) append_utf8(*out, unit);
-                continue;
+            if (!walk_escape(sink)) return false;
+        } else {
+            // The plain bytes up to the next one that needs a look of its own, at once.
+            std::size_t end = pos_ + 1;
+            while (end < text_.size()) {
+                const auto next = static_cast<unsigned char>(text_[end]);
+                if (next == '"' || next == '\\' || next < 0x20 || next >= 0x80) break;
+                ++end;
             }
-            default:
-                return fail("invalid escape");
+            sink.add(text_.substr(pos_, end - pos_));
+            pos_ = end;
         }
-        if (out != nullptr) out->push_back(plain);
     }
     return fail("unterminated string");
 }
 
+// One escape, from pos_ after its backslash.
+bool JsonReader::walk_escape(StringSink& sink) {
+    const auto read_code_unit = [&](std::uint32_t& unit) {
+        if (pos_ + 4 > text_.size()) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_value(text_[pos_ + i]);
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<std::uint32_t>(digit);
+        }
+        pos_ += 4;
+        return true;
+    };
+    if (pos_ >= text_.size()) return fail("unterminated string");
+    char plain = 0;
+    switch (text_[pos_++]) {
+        case '"':
+            plain = '"';
+            break;
+        case '\\':
+            plain = '\\';
+            break;
+        case '/':
+            plain = '/';
+            break;
+        case 'b':
+            plain = '\b';
+            break;
+        case 'f':
+            plain = '\f';
+            break;
+        case 'n':
+            plain = '\n';
+            break;
+        case 'r':
+            plain = '\r';
+            break;
+        case 't':
+            plain = '\t';
+            break;
+        case 'u': {
+            std::uint32_t unit = 0;
+            if (!read_code_unit(unit)) return fail("invalid \\u escape");
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate");
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                std::uint32_t low = 0;
+                if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate");
+                pos_ += 2;
+                if (!read_code_unit(low)) return fail("invalid \\u escape");
+                if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            char bytes[4];
+            sink.add(std::string_view(bytes, encode_utf8(unit, bytes)));
+            return true;
+        }
+        default:
+            return fail("invalid escape");
+    }
+    sink.add(std::string_view(&plain, 1));
+    return true;
+}
+
 bool JsonReader::enter(char close, Mode mode) {
-    if (mode == Mode::Read && open_.size() >= static_cast<std::size_t>(max_read_depth))
-        return fail("nesting too deep");
+    if (mode == Mode::Read && open_.size() >= max_depth_) return fail("nesting too deep");
     open_.push_back(Open{close, true});
     ++pos_;
     return true;

@@ -12,8 +12,8 @@
 namespace velmor::json {
 
 // Nesting of read values: the outermost array or object is level 1, and this is the deepest level
-// that is still read. Skipped values have no limit.
-inline constexpr int max_read_depth = 127;
+// that is still read unless the reader is given another. Skipped values have no limit.
+inline constexpr std::size_t max_read_depth = 127;
 
 enum class JsonKind { Null, Bool, Number, String, Array, Object, Invalid };
 
@@ -23,10 +23,13 @@ class JsonReader {
   public:
     enum class Step { Item, Done, Fail };
 
-    // The reader keeps a view: the text must outlive it.
-    explicit JsonReader(std::string_view text) : text_(text) {}
-    explicit JsonReader(const char* text) : text_(text) {}
-    explicit JsonReader(std::string&&) = delete;
+    // The reader keeps a view: the text must outlive it. read_value recurses once per level, so a
+    // deeper `max_depth` is only for a caller that walks containers with its own loop.
+    explicit JsonReader(std::string_view text, std::size_t max_depth = max_read_depth)
+        : text_(text), max_depth_(max_depth) {}
+    explicit JsonReader(const char* text, std::size_t max_depth = max_read_depth)
+        : text_(text), max_depth_(max_depth) {}
+    explicit JsonReader(std::string&&, std::size_t = max_read_depth) = delete;
 
     // The kind of the next value, after white space; Invalid at the end or before anything else.
     JsonKind peek();
@@ -69,7 +72,10 @@ class JsonReader {
     void skip_white_space();
     bool expect_literal(std::string_view word);
     bool scan_number(std::string* out);
+    struct StringSink;
     bool scan_string(std::string* out);
+    bool walk_string(StringSink& sink);
+    bool walk_escape(StringSink& sink);
     bool enter(char close, Mode mode);
     Step next_item(char close, Mode mode);
     Step expect_colon();
@@ -77,6 +83,7 @@ class JsonReader {
     bool skip_scalar_or_enter();
 
     std::string_view text_;
+    std::size_t max_depth_;
     std::size_t pos_ = 0;
     // The containers open on the way in, read or skipped; kept on the heap, so that a deeply
     // nested skipped value costs no stack.

@@ -44,5 +44,15 @@ TEST(WipeStrings, OverwritesTheBytesWhereTheSecretStood) {
     EXPECT_EQ(std::string(buffer, length), std::string(length, '\0'));
 }
 
+TEST(WipeStrings, ReachesAStringNestedDeeperThanTheStackWouldAllow) {
+    constexpr int levels = 100000;
+    auto args = nlohmann::json::parse(std::string(levels, '[') + R"("the secret")" +
+                                      std::string(levels, ']'));
+    wipe_strings(args);
+    const nlohmann::json* innermost = &args;
+    while (innermost->is_array()) innermost = &innermost->front();
+    EXPECT_EQ(*innermost, "");
+}
+
 }  // namespace
 }  // namespace velmor::json

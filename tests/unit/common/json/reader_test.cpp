@@ -99,6 +99,23 @@ TEST(JsonReaderStrings, AreUnescaped) {
     }
 }
 
+// A string may be a token: it is copied once into a buffer of its length, never grown into one
+// (a grown buffer leaves its outgrown ones in freed memory as they were).
+TEST(JsonReaderStrings, ComeInABufferOfTheirOwnLength) {
+    const std::string plain(184, 't');
+    const std::pair<std::string, std::string> cases[] = {
+        {'"' + plain + '"', plain},
+        {'"' + plain + R"(\n\u00e9")", plain + "\n\xC3\xA9"},
+    };
+    for (const auto& [text, expected] : cases) {
+        JsonReader reader(text);
+        std::string out;
+        ASSERT_TRUE(reader.read_string(out)) << text;
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(out.capacity(), out.size()) << text;
+    }
+}
+
 TEST(JsonReaderDepth, CountsReadContainersOnly) {
     const auto nested = [](int levels) {
         return std::string(levels, '[') + std::string(levels, ']');
