@@ -157,7 +157,9 @@ export function startProgram(world) {
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk.toString(); });
   const exited = once(child, 'exit').then(([code, signal]) => ({code, signal, stderr}));
-  return {child, exited};
+  // What the program has written to standard error so far.
+  const output = () => stderr;
+  return {child, exited, output};
 }
 
 // Waits for a process to end, with a time limit.

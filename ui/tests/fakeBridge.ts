@@ -21,6 +21,8 @@ export interface FakeBridge {
   callsOf(command: string): Array<Record<string, unknown>>;
   emit(event: string, payload?: unknown): void;
   subscriptions(event: string): number;
+  /** The page's answer to the shell's question whether a reload would lose anything. */
+  holdsState(): boolean;
 }
 
 export function installFakeBridge(label = 'main'): FakeBridge {
@@ -29,9 +31,13 @@ export function installFakeBridge(label = 'main'): FakeBridge {
   let nextId = 1;
   const calls: Call[] = [];
   const log: string[] = [];
+  let heldStateProbe: (() => boolean) | null = null;
 
   const bridge: ShellBridge = {
     label,
+    setHeldStateProbe(probe) {
+      heldStateProbe = probe;
+    },
     invoke(command, args) {
       calls.push({ command, args });
       log.push(`invoke ${command}`);
@@ -70,6 +76,8 @@ export function installFakeBridge(label = 'main'): FakeBridge {
       }
     },
     subscriptions: (event) => [...listeners.values()].filter((listener) => listener.event === event).length,
+    // As the shell's bridge answers: no probe holds nothing, anything but false holds.
+    holdsState: () => heldStateProbe !== null && heldStateProbe() !== false,
   };
 }
 

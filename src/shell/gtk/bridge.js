@@ -1,6 +1,6 @@
 // The bridge between a page and the program, injected at document start into every page of the
-// embedded origin. It defines the frozen global `__bridge` = {invoke, listen, label}; the shell
-// calls it with the configuration {label, channel, deliver}.
+// embedded origin. It defines the frozen global `__bridge` = {invoke, listen, label,
+// setHeldStateProbe}; the shell calls it with the configuration {label, channel, deliver, held}.
 (function installBridge(config) {
   'use strict';
   const channel = window.webkit.messageHandlers[config.channel];
@@ -67,9 +67,26 @@
     }
   }
 
+  // The interface says through its probe whether a reload would lose what the user left; the
+  // shell asks before it ends a hidden page. A page without a probe holds nothing; a probe that
+  // fails is taken to hold something.
+  let heldStateProbe = null;
+  function setHeldStateProbe(probe) {
+    heldStateProbe = typeof probe === 'function' ? probe : null;
+  }
+  function holdsState() {
+    if (heldStateProbe === null) return false;
+    try {
+      return heldStateProbe() !== false;
+    } catch (error) {
+      return true;
+    }
+  }
+
   Object.defineProperty(window, config.deliver, {value: deliver});
+  Object.defineProperty(window, config.held, {value: holdsState});
   Object.defineProperty(window, '__bridge', {
-    value: Object.freeze({invoke, listen, label: config.label}),
+    value: Object.freeze({invoke, listen, label: config.label, setHeldStateProbe}),
     enumerable: true,
   });
 })

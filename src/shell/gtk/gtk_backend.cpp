@@ -21,7 +21,7 @@
 #include "common/secret_string.hpp"
 #include "shell/embedded_origin.hpp"
 #include "shell/gtk/embedded_scheme.hpp"
-#include "shell/gtk/hidden_memory.hpp"
+#include "shell/gtk/page_lifetime.hpp"
 #include "shell/gtk/page_reply.hpp"
 #include "shell/gtk/page_scripts.hpp"
 #include "shell/url_opener.hpp"
@@ -143,7 +143,7 @@ struct GtkBackend::WebWindow {
     GtkWidget* toplevel = nullptr;  // owned by GTK's list of toplevels until destroyed
     WebKitWebView* view = nullptr;  // child of `toplevel`
     common::ObjectPtr<WebKitUserContentManager> content;
-    std::unique_ptr<HiddenMemory> hidden_memory;
+    std::unique_ptr<PageLifetime> page_lifetime;
 };
 
 GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
@@ -386,7 +386,8 @@ WebKitUserContentManager* GtkBackend::make_content_manager(WebWindow& window) {
     auto* content = window.content.get();
     nlohmann::json config{{"label", window.label},
                           {"channel", bridge_channel},
-                          {"deliver", std::string(event_delivery_function)}};
+                          {"deliver", std::string(event_delivery_function)},
+                          {"held", std::string(held_state_function)}};
     const std::string bridge =
         std::string(bridge_script()) + "(" + json::to_json_text(config) + ");\n";
     const std::string pattern = embedded_origin() + "/*";
@@ -466,7 +467,8 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     window->label = definition.label;
     window->view = make_web_view(*window, definition);
     window->toplevel = make_toplevel(*window, definition);
-    window->hidden_memory = std::make_unique<HiddenMemory>(window->toplevel, window->view);
+    window->page_lifetime =
+        std::make_unique<PageLifetime>(window->toplevel, window->view, window->label, *address);
 
     webkit_web_view_load_uri(window->view, address->c_str());
     gtk_widget_show(GTK_WIDGET(window->view));

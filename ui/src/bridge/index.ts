@@ -9,7 +9,10 @@
 //       that ends the subscription through "plugin:event|unlisten"; every event calls
 //       handler({event, id, payload});
 //   window.__bridge.label
-//       the label of the window that holds the page ("main", "about").
+//       the label of the window that holds the page ("main", "about");
+//   window.__bridge.setHeldStateProbe(probe)
+//       the function the shell calls before it ends a hidden page to give back its memory: it
+//       answers false when a reload would lose nothing the user left, anything else keeps the page.
 //
 // Platform commands used by the pages, with the exact argument objects the shell reads:
 //   "plugin:window|get_all_windows"         {}                 -> array of window labels
@@ -32,6 +35,7 @@ export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (message: EventMessage) => void): Promise<Unlisten>;
   readonly label: string;
+  setHeldStateProbe(probe: () => boolean): void;
 }
 
 export interface WebviewWindowOptions {
@@ -66,6 +70,11 @@ export async function listen(
 /** The label of the window this page runs in. */
 export function currentWindowLabel(): string {
   return bridge().label;
+}
+
+/** Tells the shell how to ask whether this page holds what a reload would lose. */
+export function answerHeldStateQuestions(probe: () => boolean): void {
+  bridge().setHeldStateProbe(probe);
 }
 
 export function getAllWindows(): Promise<string[]> {

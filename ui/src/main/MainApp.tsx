@@ -1,5 +1,9 @@
-// The router of the main window with its four screens, the update watcher and the toast area.
+// The router of the main window with its four screens, the update watcher and the toast area; it
+// answers the shell's question whether the page holds what a reload would lose.
+import { useEffect } from 'react';
 import { BrowserRouter, Route, Routes } from 'react-router-dom';
+import { answerHeldStateQuestions } from '../bridge';
+import { pageHoldsState } from './heldState';
 import { AppLayout } from './layout/AppLayout';
 import { LoginPage } from './pages/LoginPage';
 import { SettingsPage } from './pages/SettingsPage';
@@ -9,6 +13,7 @@ import { ToastArea } from './toast/ToastArea';
 import { UpdateWatcher } from './update/UpdateWatcher';
 
 export function MainApp() {
+  useEffect(() => answerHeldStateQuestions(pageHoldsState), []);
   return (
     <BrowserRouter>
       <Routes>

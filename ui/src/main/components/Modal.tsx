@@ -4,6 +4,7 @@ import type { HTMLAttributes, ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { Button } from '../../shared/components/Button';
 import { classList } from '../../shared/classList';
+import { useHeldState } from '../heldState';
 import { useDialogFocus } from './useDialogFocus';
 
 export interface ModalProps extends Omit<HTMLAttributes<HTMLDivElement>, 'title'> {
@@ -15,6 +16,7 @@ export interface ModalProps extends Omit<HTMLAttributes<HTMLDivElement>, 'title'
 
 export function Modal({ isOpen, onClose, title, actions, children, className = '', ...rest }: ModalProps) {
   const { dialogRef, boxRef, bodyRef, actionsRef } = useDialogFocus(isOpen);
+  useHeldState(isOpen);
   return (
     <div {...rest} ref={dialogRef} className={classList('modal', isOpen && 'modal-open', className)}>
       <div className="modal-box relative" ref={boxRef}>

@@ -7,6 +7,7 @@ import { Button } from '../../shared/components/Button';
 import { websiteBaseUrl } from '../../shared/constants';
 import { useAppContext } from '../account/AppProvider';
 import { Input } from '../components/Input';
+import { useHeldState } from '../heldState';
 
 const signUpUrl = `${websiteBaseUrl}/signup`;
 
@@ -16,6 +17,7 @@ export function LoginPage() {
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const [signingIn, setSigningIn] = useState(false);
+  useHeldState(email !== '' || password !== '' || signingIn);
   // Set at once, before the disabled button is drawn, so that no way of submitting starts a second sign-in.
   const running = useRef(false);
 

@@ -8,6 +8,7 @@ import { appVersionText } from '../../shared/constants';
 import { useAppContext } from '../account/AppProvider';
 import { Input } from '../components/Input';
 import { Toggle } from '../components/Toggle';
+import { useHeldState } from '../heldState';
 
 const savedNoticeMs = 2000;
 
@@ -49,6 +50,9 @@ export function SettingsPage() {
   const [intervalMinutes, setIntervalMinutes] = useState(60);
   const [remindersOn, setRemindersOn] = useState(false);
   const [savedNotice, setSavedNotice] = useState(false);
+  // The values as the program keeps them: fields that differ hold changes not saved yet.
+  const [stored, setStored] = useState({ intervalMinutes: 60, remindersOn: false });
+  useHeldState(intervalMinutes !== stored.intervalMinutes || remindersOn !== stored.remindersOn);
   const noticeTimers = useRef(new Set<ReturnType<typeof setTimeout>>());
 
   // Leaving the screen drops the notice timers with it.
@@ -66,6 +70,7 @@ export function SettingsPage() {
         (settings) => {
           setIntervalMinutes(settings.interval_minutes);
           setRemindersOn(settings.is_active);
+          setStored({ intervalMinutes: settings.interval_minutes, remindersOn: settings.is_active });
         },
         (error: unknown) => console.error('Failed to load settings:', error),
       )
@@ -76,6 +81,7 @@ export function SettingsPage() {
     event.preventDefault();
     try {
       await updateSettings(intervalMinutes, remindersOn);
+      setStored({ intervalMinutes, remindersOn });
       setSavedNotice(true);
       // Each save has its own timer, and the earliest one hides the notice.
       const timer = setTimeout(() => {

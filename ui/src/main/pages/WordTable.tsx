@@ -8,6 +8,7 @@ import type { Word } from '../../shared/records';
 import { ConfirmDialog } from '../components/ConfirmDialog';
 import { showsFocus } from '../components/focusRing';
 import { Input } from '../components/Input';
+import { useHeldState } from '../heldState';
 import { WordEditDialog } from './WordEditDialog';
 import { WordRows } from './WordRows';
 import { neighbourOf, useFocusAfterDelete } from './useFocusAfterDelete';
@@ -37,6 +38,7 @@ export function WordTable({ topicId }: { topicId: number }) {
   const tableRef = useRef<HTMLTableElement>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const focusAfterLoad = useFocusAfterDelete(tableRef, searchRef, words, loading);
+  useHeldState(typedSearch !== '' || sortField !== 'word' || sortDirection !== 'asc');
 
   useEffect(() => {
     const timer = setTimeout(() => setAppliedSearch(typedSearch), searchDelayMs);

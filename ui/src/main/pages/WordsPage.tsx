@@ -6,6 +6,7 @@ import { addWord as sendAddWord, getTopics, toggleTopic as sendToggleTopic } fro
 import { Button } from '../../shared/components/Button';
 import type { Topic } from '../../shared/records';
 import { Input } from '../components/Input';
+import { useHeldState } from '../heldState';
 import { Toggle } from '../components/Toggle';
 
 const defaultTopic = 'general';
@@ -16,6 +17,7 @@ export function WordsPage() {
   const [topic, setTopic] = useState(defaultTopic);
   const [topics, setTopics] = useState<Topic[]>([]);
   const [adding, setAdding] = useState(false);
+  useHeldState(word !== '' || meaning !== '' || topic !== defaultTopic);
 
   const loadTopics = useCallback(async () => {
     try {
