@@ -5,7 +5,8 @@
 # virtual display with a private session bus, each run with fresh home and data folders. Prints
 # the medians and the two ratios.
 # Then the program's memory while its main window is closed to the tray: one second after the close
-# (the page still kept) and once the hidden page has been given back. Last, the idle wake-ups of
+# (the page still kept) and once the hidden page has been given back; and the same with a word
+# typed into the words screen, whose page is kept. Last, the idle wake-ups of
 # each process tree over WAKE_SECONDS: the voluntary and involuntary context switches of every
 # thread.
 # Environment: RUNS (default 7), IDLE_SECONDS before measuring memory (default 5), WAKE_SECONDS
@@ -122,9 +123,17 @@ close_main_window() {
   [[ -n "$id" ]] && python3 "$root/tests/e2e/close_window.py" "$id"
 }
 
+# Types a word into the field "Word" of the words screen (the fourth Tab reaches it), as a user would.
+type_into_main_window() {
+  local id
+  id="$(xwininfo -root -children | awk '$2 == "\"Velmor\":" {print $1; exit}')"
+  [[ -n "$id" ]] && xdotool windowfocus --sync "$id" key --delay 40 Tab Tab Tab Tab type --delay 30 hello
+}
+
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# measure <name> <command...>: one cold start; appends "ms kib processes" to $work/<name>.
+# measure <name> <command...>: one cold start; appends "ms kib processes" to $work/<name>, and for the
+# program (names program and typed, the latter with a word typed first) the memory hidden.
 measure() {
   local name="$1" run
   shift
@@ -143,7 +152,8 @@ measure() {
   sleep "$idle"
   read -r -a members <<<"$(tree "$pid")"
   local line="$ms $(pss_kib "${members[@]}") ${#members[@]}"
-  if [[ "$name" == program ]]; then
+  if [[ "$name" == program || "$name" == typed ]]; then
+    [[ "$name" == typed ]] && type_into_main_window
     close_main_window
     sleep 1
     read -r -a members <<<"$(tree "$pid")"
@@ -161,9 +171,11 @@ for ((i = 0; i < runs; i++)); do
   # Alternate the order so neither side always starts on a warmer machine.
   if ((i % 2 == 0)); then
     measure program "$program"
+    measure typed "$program"
     measure bare "$bare" "$root/dist" --no-acceleration
   else
     measure bare "$bare" "$root/dist" --no-acceleration
+    measure typed "$program"
     measure program "$program"
   fi
 done
@@ -177,6 +189,8 @@ processes_bare="$(cut -d' ' -f3 "$work/bare" | median)"
 hidden_kept="$(cut -d' ' -f4 "$work/program" | median)"
 hidden_given_back="$(cut -d' ' -f5 "$work/program" | median)"
 processes_hidden="$(cut -d' ' -f6 "$work/program" | median)"
+typed_given_back="$(cut -d' ' -f5 "$work/typed" | median)"
+processes_typed="$(cut -d' ' -f6 "$work/typed" | median)"
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 printf '%-28s %12s %12s\n' "" "program" "bare view"
@@ -196,8 +210,11 @@ printf '%-44s %10s %10s\n' "program shown" "$(mib "$memory_program")" "$processe
 printf '%-44s %10s %10s\n' "program hidden 1 s (page kept: before)" "$(mib "$hidden_kept")" ""
 printf '%-44s %10s %10s\n' "program hidden ${hidden_settle} s (page given back: after)" \
   "$(mib "$hidden_given_back")" "$processes_hidden"
+printf '%-44s %10s %10s\n' "program hidden ${hidden_settle} s, a word typed (page kept)" \
+  "$(mib "$typed_given_back")" "$processes_typed"
 awk -v a="$hidden_kept" -v b="$memory_bare" 'BEGIN {printf "hidden ratio before: %.2fx of the bare web view\n", a / b}'
 awk -v a="$hidden_given_back" -v b="$memory_bare" 'BEGIN {printf "hidden ratio after:  %.2fx of the bare web view (goal <= 0.80x)\n", a / b}'
+awk -v a="$typed_given_back" -v b="$memory_bare" 'BEGIN {printf "hidden ratio with a word typed: %.2fx of the bare web view\n", a / b}'
 
 echo
 echo "== idle wake-ups of the process tree over ${wake_seconds} s (context switches of every thread)"
