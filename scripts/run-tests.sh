@@ -18,6 +18,11 @@ werror=(${VELMOR_WERROR:+"-DVELMOR_WERROR=$VELMOR_WERROR"})
 
 step() { echo; echo "== $*"; }
 
+# Node runs the interface's tests, the end-to-end tests and the summary: the one that
+# scripts/node-env.sh chooses. Should none fit, the steps that need it fail and are counted.
+source "$root/scripts/node-env.sh"
+use_project_node || echo "no Node that fits the npm packages; the steps that run Node will fail"
+
 # run_step <name> <report file in $results, or ""> <command...>
 # Runs the command and notes its name, exit status and report in $results/steps.tsv, from which
 # count-results.mjs counts a failure that the report does not show (or a missing report).
