@@ -26,5 +26,5 @@ if [[ -f "$stamp" ]] && cmp -s <(stamp_text) "$stamp"; then
   exit 0
 fi
 echo "Installing the npm packages of ${folder#"$(pwd)/"} (npm ci)"
-(cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+(cd "$folder" && npm ci --no-audit --no-fund --no-progress --loglevel=error)
 stamp_text >"$stamp"
