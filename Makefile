@@ -54,5 +54,7 @@ install: program-deps
 format:
 	@bash scripts/cpp-files.sh | xargs clang-format -i
 
+# --one-file-system: a mount left inside a stock Debian check's root (build/stock-debian/) is not
+# descended into.
 clean:
-	rm -rf build dist
+	rm -rf --one-file-system build dist

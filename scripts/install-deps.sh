@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need (idempotent, quiet when all are
 # present), then the npm packages of the interface and of the end-to-end tests when their lock files
-# changed.
+# changed, with the Node that scripts/node-env.sh chooses (the pinned one of build/node where the
+# system's is older than the packages ask).
 # Usage: install-deps.sh [--program]   (--program: only what building, running and packaging the
 # program needs: the [program] list of debian-packages.txt and the interface's npm packages)
 set -euo pipefail
@@ -40,6 +41,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+source "$here/node-env.sh"
+use_project_node
 folders=(ui)
 ((test_packages)) && folders+=(tests/e2e)
 for folder in "${folders[@]}"; do

@@ -94,9 +94,17 @@ else
   fi
 fi
 
+# The npm checks run with the Node that the build uses (scripts/node-env.sh), which lint does
+# not install either.
+source "$root/scripts/node-env.sh"
+use_project_node --no-install 2>"$work/node.log" && node_ready=1 || node_ready=0
+
 step "ESLint and the TypeScript checker over tests/e2e"
 if [[ ! -d tests/e2e/node_modules ]]; then
   missing "tests/e2e/node_modules (the end-to-end tests' npm packages)" "$work/e2e.log"
+  record e2e-eslint-tsc fail "$work/e2e.log"
+elif ((!node_ready)); then
+  tee "$work/e2e.log" <"$work/node.log"
   record e2e-eslint-tsc fail "$work/e2e.log"
 elif (cd tests/e2e && npx --no-install eslint . && npx --no-install tsc -p tsconfig.json) >"$work/e2e.log" 2>&1; then
   echo "no findings"
@@ -110,6 +118,9 @@ step "the interface's lint (npm run lint in ui/)"
 if [[ -f ui/package.json ]] && node -e 'process.exit(require("./ui/package.json").scripts?.lint ? 0 : 1)'; then
   if [[ ! -d ui/node_modules ]]; then
     missing "ui/node_modules (the interface's npm packages)" "$work/ui.log"
+    record ui-lint fail "$work/ui.log"
+  elif ((!node_ready)); then
+    tee "$work/ui.log" <"$work/node.log"
     record ui-lint fail "$work/ui.log"
   elif (cd ui && npm run --silent lint) >"$work/ui.log" 2>&1; then
     echo "no findings"

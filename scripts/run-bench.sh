@@ -6,6 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/bench"
 # Presets are read from the folder cmake runs in.
 cd "$root"
+source "$root/scripts/node-env.sh"
+use_project_node
 
 step() { echo; echo "== $*"; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: unit and integration tests under AddressSanitizer and UBSan,
 # each fuzz target once over its seed corpus, the lint checks, the interface's component tests,
-# the end-to-end tests against the real program, and the Debian package built from a release build.
+# the end-to-end tests against the real program, the Debian package built from a release build
+# and, in CI, `make run` on a stock Debian 12 root (scripts/stock-debian-check.sh).
 # Ends with one line "N passed, N failed" over all suites, in which a build or a suite that failed
 # without a report of its failures counts as a failed case of its own; exits non-zero exactly when
 # that line counts a failure.
@@ -17,6 +18,11 @@ mkdir -p "$results"
 werror=(${VELMOR_WERROR:+"-DVELMOR_WERROR=$VELMOR_WERROR"})
 
 step() { echo; echo "== $*"; }
+
+# Node runs the interface's tests, the end-to-end tests and the summary: the one that
+# scripts/node-env.sh chooses. Should none fit, the steps that need it fail and are counted.
+source "$root/scripts/node-env.sh"
+use_project_node || echo "no Node that fits the npm packages; the steps that run Node will fail"
 
 # run_step <name> <report file in $results, or ""> <command...>
 # Runs the command and notes its name, exit status and report in $results/steps.tsv, from which
@@ -93,6 +99,14 @@ fi
 step "package (release build)"
 if run_step "build: release" "" build release; then
   run_step "package" package.xml ctest --preset package --output-junit "$results/package.xml"
+fi
+
+# `make run` from a fresh clone on a stock Debian 12 root (about 20 minutes): in CI, or when
+# VELMOR_STOCK_CHECK=1 asks for it.
+if [[ ${CI:-} == true || ${VELMOR_STOCK_CHECK:-} == 1 ]]; then
+  step "make run on a stock Debian 12 root"
+  run_step "stock Debian 12: make run" stock-debian.xml \
+    bash "$root/scripts/stock-debian-check.sh" run "$results/stock-debian.xml"
 fi
 
 echo
