@@ -119,7 +119,7 @@ wakeups() {
 close_main_window() {
   local id
   id="$(xwininfo -root -children | awk '$2 == "\"Velmor\":" {print $1; exit}')"
-  [[ -n "$id" ]] && python3 "$root/tests/e2e/close_window.py" "$id"
+  [[ -n "$id" ]] && python3 "$root/tests/e2e/window_message.py" close "$id"
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
