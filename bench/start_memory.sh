@@ -120,7 +120,7 @@ wakeups() {
 close_main_window() {
   local id
   id="$(xwininfo -root -children | awk '$2 == "\"Velmor\":" {print $1; exit}')"
-  [[ -n "$id" ]] && python3 "$root/tests/e2e/close_window.py" "$id"
+  [[ -n "$id" ]] && python3 "$root/tests/e2e/window_message.py" close "$id"
 }
 
 # Types a word into the field "Word" of the words screen (the fourth Tab reaches it), as a user would.

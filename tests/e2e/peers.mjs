@@ -18,6 +18,8 @@ const FAKE_TRAY_HOST = process.env.VELMOR_FAKE_TRAY_HOST ??
   path.join(buildFolder, 'tests/fakes/tray_host/velmor-fake-tray-host');
 const FAKE_NOTIFICATIONS = process.env.VELMOR_FAKE_NOTIFICATIONS ??
   path.join(buildFolder, 'tests/fakes/notification_server/velmor-fake-notifications');
+// Sends a window the client messages of a user's action: a close, a change of its state.
+const WINDOW_MESSAGE = path.join(import.meta.dirname, 'window_message.py');
 
 // The lines a child writes on standard output, each taken once by the first wait that wants it.
 class LineFeed {
@@ -227,9 +229,23 @@ export function waitForMapState(world, title, state) {
 }
 
 // Presses the close button of the window titled `title`, as a window manager would on a click:
-// close_window.py sends the WM_DELETE_WINDOW message, with or without a window manager.
+// window_message.py sends the WM_DELETE_WINDOW message, with or without a window manager.
 export async function pressCloseButton(world, title) {
   const ids = await windowIds(world, title);
   if (ids.length !== 1) throw new Error(`expected one window titled "${title}", found ${ids.length}`);
-  await run('python3', [path.join(import.meta.dirname, 'close_window.py'), ids[0]], {env: world.env});
+  await run('python3', [WINDOW_MESSAGE, 'close', ids[0]], {env: world.env});
+}
+
+// Asks the window manager to `add` or `remove` states ("MAXIMIZED_VERT", "FULLSCREEN", ...) of the
+// window `id`, the way a task bar or a window's own menu does for the user.
+export async function askWindowState(world, id, action, states) {
+  await run('python3', [WINDOW_MESSAGE, 'state', id, action, ...states], {env: world.env});
+}
+
+// The states the window manager shows on the window `id` (its _NET_WM_STATE, without the prefix:
+// "MAXIMIZED_VERT", "FULLSCREEN", "FOCUSED", ...).
+export async function windowStates(world, id) {
+  const {stdout} = await run('xprop', ['-id', id, '_NET_WM_STATE'], {env: world.env});
+  // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_FOCUSED, _NET_WM_STATE_MAXIMIZED_VERT", or "not found."
+  return [...stdout.matchAll(/_NET_WM_STATE_(\w+)/g)].map((match) => match[1]);
 }

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <optional>
 
 #include "common/json/text.hpp"
 #include "common/secret_string.hpp"
@@ -24,6 +23,7 @@
 #include "shell/gtk/page_lifetime.hpp"
 #include "shell/gtk/page_reply.hpp"
 #include "shell/gtk/page_scripts.hpp"
+#include "shell/gtk/place_keeper.hpp"
 #include "shell/url_opener.hpp"
 
 namespace velmor::shell::gtk {
@@ -93,39 +93,6 @@ std::expected<BridgeCall, std::string> read_page_message(JSCValue* message) {
     return call;
 }
 
-// Where a window on screen is now: the upper-left corner of its frame, as GTK's default gravity
-// reads it and as `gtk_window_move` takes it back, and the size of the window inside the frame.
-struct WindowPlace {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The place of `toplevel` to give back when it is shown again, where the program places its
-// windows itself: on X11, and while the window is mapped, neither maximised nor full screen (GTK
-// restores those states by itself). On Wayland the compositor decides, and nothing is kept.
-std::optional<WindowPlace> place_to_keep(GtkWindow* toplevel) {
-#ifdef GDK_WINDOWING_X11
-    auto* widget = GTK_WIDGET(toplevel);
-    if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(widget)) || !gtk_widget_get_mapped(widget)) {
-        return std::nullopt;
-    }
-    constexpr auto own_placement =
-        GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED;
-    if ((gdk_window_get_state(gtk_widget_get_window(widget)) & own_placement) != 0) {
-        return std::nullopt;
-    }
-    WindowPlace place;
-    gtk_window_get_position(toplevel, &place.x, &place.y);
-    gtk_window_get_size(toplevel, &place.width, &place.height);
-    return place;
-#else
-    (void)toplevel;
-    return std::nullopt;
-#endif
-}
-
 void run_posted(gpointer data) {
     auto* work = static_cast<std::function<void()>*>(data);
     try {
@@ -144,6 +111,7 @@ struct GtkBackend::WebWindow {
     WebKitWebView* view = nullptr;  // child of `toplevel`
     common::ObjectPtr<WebKitUserContentManager> content;
     std::unique_ptr<PageLifetime> page_lifetime;
+    std::unique_ptr<PlaceKeeper> place_keeper;
 };
 
 GtkBackend::GtkBackend(std::shared_ptr<AppCore> core, const ShellContext& context,
@@ -253,16 +221,8 @@ std::expected<void, std::string> GtkBackend::hide_window(const std::string& labe
     assert(on_interface_thread());
     auto window = require(label);
     if (!window) return std::unexpected(window.error());
-    auto* toplevel = GTK_WINDOW((*window)->toplevel);
-    // GTK places a window anew each time it maps it, so a window shown again would not come
-    // back where the user left it. The place is read while the window is on screen and set
-    // after the hide, since unmapping drops a place set before; the next map then uses it.
-    const auto place = place_to_keep(toplevel);
-    gtk_widget_hide(GTK_WIDGET(toplevel));
-    if (place) {
-        gtk_window_move(toplevel, place->x, place->y);
-        gtk_window_resize(toplevel, place->width, place->height);
-    }
+    // GTK places a window anew each time it maps it: the keeper brings it back as it was left.
+    (*window)->place_keeper->hide();
     return {};
 }
 
@@ -469,6 +429,7 @@ std::expected<void, std::string> GtkBackend::create_window(const WindowDefinitio
     window->toplevel = make_toplevel(*window, definition);
     window->page_lifetime =
         std::make_unique<PageLifetime>(window->toplevel, window->view, window->label, *address);
+    window->place_keeper = std::make_unique<PlaceKeeper>(window->toplevel);
 
     webkit_web_view_load_uri(window->view, address->c_str());
     gtk_widget_show(GTK_WIDGET(window->view));
