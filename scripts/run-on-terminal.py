@@ -115,7 +115,7 @@ class Run:
         if wanted and self.interrupted_at is None and os.path.exists(wanted):
             self.interrupted_at = self.elapsed()
             self.times.append(f"interrupted {self.interrupted_at:.1f}")
-            self.say(f"{wanted} is there after {self.interrupted_at:.0f} s: typing Ctrl-C")
+            self.say(f"{wanted} is there after {int(self.interrupted_at)} s: typing Ctrl-C")
             os.write(fd, b"\x03")
         if self.interrupted_at is not None:
             if self.elapsed() - self.interrupted_at > self.arguments.stop_seconds:

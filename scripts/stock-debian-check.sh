@@ -151,7 +151,7 @@ pinned = [(key.rsplit("/", 1)[1], entry.get("size") or 0) for key, entry in tarb
 for name, size in sorted(pinned):
     print(f"    pinned: {name}, {size // 1000000} MB")
 if not pinned:
-    print("    no pinned Node: the system's fits")
+    print("    no pinned Node among them")
 EOF
 }
 
@@ -183,7 +183,10 @@ finish() {
       echo "What the first \`$command_line\` downloaded:" >"$work/summary.txt"
       downloads >>"$work/summary.txt" 2>&1
     fi
-    remove_root || { [[ -n $failure ]] || failure="a mount stays inside $rootfs"; code=1; }
+    if ! remove_root; then
+      failure="${failure:+$failure; and }the root could not be unmounted and removed, so it is kept"
+      code=1
+    fi
     end_phase
   fi
   {
