@@ -133,6 +133,7 @@ void PageLifetime::on_process_terminated(WebKitWebView*, WebKitWebProcessTermina
 }
 
 void PageLifetime::bring_back() {
+    if (!address_to_load_) return;
     if (died_ && !budget_.take(ReloadBudget::Clock::now())) {
         if (!said_refused_) {
             say("the page of the window \"" + label_ + "\" was loaded again " +
